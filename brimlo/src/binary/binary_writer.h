@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "util/box_key.h"
+#include "util/value.h"
+
+namespace brimlo {
+
+struct Frame;
+
+/// Encoder of the value format (see docs/file-format.md). Codecs write their
+/// payload through this interface. Writes never fail for lack of room; `write`
+/// throws BrimloError for a value without a codec.
+class BinaryWriter {
+ public:
+  virtual ~BinaryWriter() = default;
+
+  virtual void writeByte(int byte) = 0;
+  virtual void writeUint32(std::uint32_t value) = 0;
+  virtual void writeInt(std::int64_t value) = 0;  ///< as float64
+  virtual void writeDouble(double value) = 0;
+  virtual void writeBool(bool value) = 0;
+  virtual void writeString(std::string_view utf8, bool writeByteCount = true) = 0;
+  virtual void writeByteList(const Bytes& bytes) = 0;
+  virtual void writeIntList(const IntList& list) = 0;
+  virtual void writeDoubleList(const DoubleList& list) = 0;
+  virtual void writeBoolList(const BoolList& list) = 0;
+  virtual void writeStringList(const StringList& list) = 0;
+  virtual void writeList(const ValueList& list) = 0;
+  virtual void writeMap(const ValueMap& map) = 0;
+  virtual void writeBrimloList(const BrimloListImpl& list) = 0;
+  virtual void writeKey(const BoxKey& key) = 0;
+  /// The type id byte and the payload of any value.
+  virtual void write(const Value& value) = 0;
+};
+
+}  // namespace brimlo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "util/box_key.h"
+#include "util/value.h"
+
+namespace brimlo {
+
+/// The in-memory form of one stored entry (a value under a key, or the
+/// deletion of a key). Frames are shared: the keystore holds them and the
+/// file backend records the encoded length and file offset in the very frame
+/// object it was given.
+struct Frame {
+  BoxKey key;
+  Value value;          ///< null for a deletion frame
+  bool deleted = false;
+  std::int64_t length = -1;  ///< encoded length L in the file; -1 until written or read
+  std::int64_t offset = -1;  ///< file position of the frame's first byte; -1 until known
+
+  static std::shared_ptr<Frame> make(BoxKey key, Value value) {
+    auto f = std::make_shared<Frame>();
+    f->key = std::move(key);
+    f->value = std::move(value);
+    return f;
+  }
+  static std::shared_ptr<Frame> deletion(BoxKey key) {
+    auto f = std::make_shared<Frame>();
+    f->key = std::move(key);
+    f->deleted = true;
+    return f;
+  }
+
+  bool hasLength() const noexcept { return length >= 0; }
+
+  /// Key, value, length and deleted flag; the offset is not compared.
+  friend bool operator==(const Frame& a, const Frame& b) {
+    return a.key == b.key && a.value == b.value && a.length == b.length && a.deleted == b.deleted;
+  }
+  std::size_t hashCode() const;
+  /// "Frame(key: K, value: V, length: L, offset: O)" or
+  /// "Frame.deleted(key: K, length: L)"; an absent length shows as "null".
+  std::string toString() const;
+};
+
+using FramePtr = std::shared_ptr<Frame>;
+
+}  // namespace brimlo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "util/async.h"
+#include "util/box_key.h"
+#include "util/value.h"
+
+namespace brimlo {
+
+class BoxBaseImpl;
+class BrimloListImpl;
+
+/// Base of the records that live in a box under a key (Product, Sale,
+/// AppSettings). A record is detached (no box, no key) until a box stores it;
+/// the box links it on insert and detaches it (`dispose`) when the entry is
+/// replaced by another object or removed. The box is held weakly: a record
+/// never keeps its box alive.
+class BrimloObject : public Record {
+ public:
+  BrimloObject() = default;
+  BrimloObject(const BrimloObject&) = delete;
+  BrimloObject& operator=(const BrimloObject&) = delete;
+  ~BrimloObject() override;
+
+  /// The box that stores the record, or nullptr.
+  std::shared_ptr<BoxBaseImpl> box() const { return box_.lock(); }
+  const std::optional<BoxKey>& key() const noexcept { return key_; }
+  bool isInBox() const { return !box_.expired() && key_.has_value(); }
+
+  /// Deletes the record's entry from its box. Fails with BrimloError
+  /// "This object is currently not in a box." when it has none.
+  Future<void> deleteFromBox();
+
+  // --- engine internal ---------------------------------------------------
+  void linkToBox(const std::shared_ptr<BoxBaseImpl>& box, const BoxKey& key);
+  /// Detaches the record and marks the BrimloLists it is in for rebuilding.
+  void dispose();
+  void linkBrimloList(const std::shared_ptr<BrimloListImpl>& list);
+  void unlinkBrimloList(const BrimloListImpl* list);
+  /// How often the record occurs in `list` (0 when not linked).
+  int brimloListCount(const BrimloListImpl* list) const;
+
+ private:
+  struct ListLink {
+    std::weak_ptr<BrimloListImpl> list;
+    int count = 0;
+  };
+  std::weak_ptr<BoxBaseImpl> box_;
+  std::optional<BoxKey> key_;
+  // Allocated on first link: most records are in no list.
+  std::unique_ptr<std::unordered_map<const BrimloListImpl*, ListLink>> lists_;
+};
+
+}  // namespace brimlo
