@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/storage_backend.h"
+#include "box/box_event.h"
+#include "box/compaction_strategy.h"
+#include "box/keystore.h"
+#include "registry/type_adapter.h"
+#include "util/async.h"
+
+namespace brimlo {
+
+class BrimloImpl;
+class BoxListenable;
+
+/// A named box: every entry in memory (reads never touch the disk); every
+/// write changes the index at once, raises its change event and then appends
+/// to the box file through the storage backend. Made and owned by the store
+/// root (BrimloImpl::openBox); closed by close() or the root's close().
+///
+/// Reads on a closed box throw BrimloError "Box has already been closed.";
+/// writes report it through their Future. Write Futures fail with the
+/// backend's error after the index has been rolled back.
+class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
+ public:
+  BoxBaseImpl(BrimloImpl& root, std::string name, ValueType recordType, std::shared_ptr<StorageBackend> backend,
+              CompactionStrategy compactionStrategy = defaultCompactionStrategy);
+  virtual ~BoxBaseImpl();
+  BoxBaseImpl(const BoxBaseImpl&) = delete;
+  BoxBaseImpl& operator=(const BoxBaseImpl&) = delete;
+
+  const std::string& name() const noexcept { return name_; }
+  bool isOpen() const noexcept { return open_; }
+  virtual bool lazy() const noexcept { return false; }
+  std::size_t length() const;
+  bool isEmpty() const { return length() == 0; }
+  const ValueType& recordType() const noexcept { return recordType_; }
+  /// "Box<Sale>" (or "LazyBox<...>").
+  std::string kindName() const;
+
+  bool containsKey(const BoxKey& key) const;
+  /// The value under `key`, or `defaultValue` when there is none.
+  Value get(const BoxKey& key, const Value& defaultValue = {}) const;
+  /// The value at `index` in key order; RangeError outside 0..length-1.
+  Value getAt(std::size_t index) const;
+  /// The record under `key` as R, or nullptr.
+  template <class R>
+  std::shared_ptr<R> getAs(const BoxKey& key) const {
+    return get(key).recordAs<R>();
+  }
+  /// Keys and values in key order (copies).
+  std::vector<BoxKey> keys() const;
+  std::vector<Value> values() const;
+  /// Calls `visit(key, value)` for every entry in key order without copying.
+  void forEach(const std::function<void(const BoxKey&, const Value&)>& visit) const;
+
+  Future<void> put(const BoxKey& key, Value value);
+  Future<void> putAll(std::vector<std::pair<BoxKey, Value>> entries);
+  /// Stores `value` under the next auto-increment key and gives that key.
+  Future<std::int64_t> add(Value value);
+  /// Stores `value` under the key at position `index`; a bad index fails the
+  /// Future with RangeError before anything is written.
+  Future<void> putAt(std::size_t index, Value value);
+  Future<void> deleteKey(const BoxKey& key);
+  Future<void> deleteAll(const std::vector<BoxKey>& keys);
+
+  /// Every change of this box, delivered after the raising call returned.
+  EventStream<BoxEvent>& watch();
+  /// Calls its listeners after each change of this box.
+  BoxListenable& listenable();
+
+  Future<void> compact();
+  Future<void> close();
+
+  // --- engine internal ---------------------------------------------------
+  Keystore& keystore() noexcept { return *keystore_; }
+  StorageBackend& backend() noexcept { return *backend_; }
+  BrimloImpl& root() noexcept { return root_; }
+
+ private:
+  Future<void> writeFrames(std::vector<FramePtr> frames);
+  void checkOpen() const;
+
+  BrimloImpl& root_;
+  std::string name_;
+  ValueType recordType_;
+  std::shared_ptr<StorageBackend> backend_;
+  CompactionStrategy compactionStrategy_;
+  std::unique_ptr<Keystore> keystore_;
+  std::unique_ptr<BoxListenable> listenable_;
+  bool open_ = true;
+};
+
+/// The only box kind the program opens: values kept in memory.
+class BoxImpl final : public BoxBaseImpl {
+ public:
+  using BoxBaseImpl::BoxBaseImpl;
+};
+
+}  // namespace brimlo
