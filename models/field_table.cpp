@@ -1,0 +1,152 @@
+#include "models/field_table.h"
+
+#include "util/errors.h"
+
+namespace models {
+
+using brimlo::Value;
+using brimlo::ValueKind;
+
+std::string describe(const Value& value) {
+  switch (value.kind()) {
+    case ValueKind::Null:
+      return "null";
+    case ValueKind::Int:
+      return "an integer";
+    case ValueKind::Double:
+      return "a floating-point number";
+    case ValueKind::Bool:
+      return "a boolean";
+    case ValueKind::String:
+      return "a string";
+    case ValueKind::Bytes:
+      return "a byte list";
+    case ValueKind::IntList:
+      return "an integer list";
+    case ValueKind::DoubleList:
+      return "a floating-point list";
+    case ValueKind::BoolList:
+      return "a boolean list";
+    case ValueKind::StringList:
+      return "a string list";
+    case ValueKind::List:
+      return "a list";
+    case ValueKind::Map:
+      return "a map";
+    case ValueKind::DateTime:
+      return "a date-time";
+    case ValueKind::DateTimeWithoutTZ:
+      return "a date-time without time zone";
+    case ValueKind::BigInt:
+      return "a big integer";
+    case ValueKind::BrimloList:
+      return "a BrimloList";
+    case ValueKind::Record:
+      return "a " + value.asRecord()->typeName() + " record";
+  }
+  return "an unknown value";
+}
+
+namespace {
+
+bool isEmptyTypedList(const Value& value) {
+  switch (value.kind()) {
+    case ValueKind::Bytes:
+      return value.asBytes().empty();
+    case ValueKind::IntList:
+      return value.asIntList().empty();
+    case ValueKind::DoubleList:
+      return value.asDoubleList().empty();
+    case ValueKind::BoolList:
+      return value.asBoolList().empty();
+    case ValueKind::StringList:
+      return value.asStringList().empty();
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void writeFieldTable(brimlo::BinaryWriter& writer, std::initializer_list<Value> fields) {
+  writer.writeByte(static_cast<int>(fields.size()));
+  int index = 0;
+  for (const Value& field : fields) {
+    writer.writeByte(index++);
+    writer.write(field);
+  }
+}
+
+FieldTable FieldTable::read(brimlo::BinaryReader& reader, std::string_view recordName) {
+  FieldTable table(recordName);
+  const int count = reader.readByte();
+  for (int i = 0; i < count; ++i) {
+    const int index = reader.readByte();
+    // A repeated index replaces the earlier value.
+    table.fields_.insert_or_assign(index, reader.read());
+  }
+  return table;
+}
+
+const Value& FieldTable::get(int index) const {
+  static const Value kNull;
+  auto it = fields_.find(index);
+  return it == fields_.end() ? kNull : it->second;
+}
+
+void FieldTable::fail(int index, std::string_view field, std::string_view expected,
+                      std::optional<std::string> found) const {
+  throw brimlo::TypeFailure("Cannot read " + recordName_ + ": field " + std::to_string(index) + " (" +
+                            std::string(field) + ") must be " + std::string(expected) + ", found " +
+                            found.value_or(describe(get(index))) + ".");
+}
+
+std::string FieldTable::string(int index, std::string_view field) const {
+  const Value& v = get(index);
+  if (v.kind() != ValueKind::String) fail(index, field, "a string");
+  return v.asString();
+}
+
+std::optional<std::string> FieldTable::optionalString(int index, std::string_view field) const {
+  const Value& v = get(index);
+  if (v.isNull()) return std::nullopt;
+  if (v.kind() != ValueKind::String) fail(index, field, "a string or null");
+  return v.asString();
+}
+
+double FieldTable::floating(int index, std::string_view field) const {
+  const Value& v = get(index);
+  if (v.kind() != ValueKind::Double) fail(index, field, "a floating-point number");
+  return v.asDouble();
+}
+
+std::optional<double> FieldTable::optionalFloating(int index, std::string_view field) const {
+  const Value& v = get(index);
+  if (v.isNull()) return std::nullopt;
+  if (v.kind() != ValueKind::Double) fail(index, field, "a floating-point number or null");
+  return v.asDouble();
+}
+
+std::int64_t FieldTable::integer(int index, std::string_view field) const {
+  const Value& v = get(index);
+  if (v.kind() != ValueKind::Int) fail(index, field, "an integer");
+  return v.asInt();
+}
+
+brimlo::DateTime FieldTable::dateTime(int index, std::string_view field) const {
+  const Value& v = get(index);
+  if (v.kind() != ValueKind::DateTime && v.kind() != ValueKind::DateTimeWithoutTZ) fail(index, field, "a date-time");
+  const brimlo::DateTime& d = v.asDateTime();
+  // Keep a plain DateTime: a record's date is written back with the zone flag.
+  return brimlo::DateTime::fromMicrosecondsSinceEpoch(d.microsecondsSinceEpoch(), d.isUtc());
+}
+
+const brimlo::ValueList& FieldTable::list(int index, std::string_view field) const {
+  static const brimlo::ValueList kEmpty;
+  const Value& v = get(index);
+  if (v.kind() == ValueKind::List) return v.asList();
+  if (isEmptyTypedList(v)) return kEmpty;
+  fail(index, field, "a list");
+}
+
+}  // namespace models

@@ -1,0 +1,84 @@
+#pragma once
+
+// The payload of a record codec is a small field table: a field count byte,
+// then for each field its index byte and one complete value. Writers put every
+// field in index order; readers accept any order, let a repeated index win,
+// ignore indices they do not know and treat a missing index as null.
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "binary/binary_reader.h"
+#include "binary/binary_writer.h"
+#include "util/errors.h"
+#include "util/value.h"
+
+namespace models {
+
+/// The record of type R held by `value`, for a codec's write. Throws
+/// brimlo::TypeFailure when `value` holds anything else.
+template <class R>
+std::shared_ptr<R> recordOf(const brimlo::Value& value) {
+  auto record = value.recordAs<R>();
+  if (!record) {
+    throw brimlo::TypeFailure(std::string("Cannot write ") + value.typeName() + " as " + R::kTypeName +
+                              ": the codec writes only " + R::kTypeName + " records.");
+  }
+  return record;
+}
+
+/// How an error message names the kind of `value`: "null", "an integer",
+/// "a Product record", ...
+std::string describe(const brimlo::Value& value);
+
+/// Writes `fields` as a table with indices 0, 1, 2, ... in the given order.
+/// Record fields go through BinaryWriter::write, so records nested in a field
+/// are written with their registered id. Throws whatever the writer throws.
+void writeFieldTable(brimlo::BinaryWriter& writer, std::initializer_list<brimlo::Value> fields);
+
+/// A field table read back, with typed access that enforces the kind each
+/// field must have. Every accessor throws brimlo::TypeFailure naming the
+/// record, the field and the kind found when the field is missing, null
+/// (unless the accessor allows null) or of another kind.
+class FieldTable {
+ public:
+  /// Reads a whole table. Throws what the reader throws (RangeError for a cut
+  /// table, BrimloError for an unknown type id, DecodingError for bad UTF-8).
+  static FieldTable read(brimlo::BinaryReader& reader, std::string_view recordName);
+
+  /// The value under `index`, or null when the table has none.
+  const brimlo::Value& get(int index) const;
+
+  std::string string(int index, std::string_view field) const;
+  std::optional<std::string> optionalString(int index, std::string_view field) const;
+  /// A floating-point number (id 2); an integer (id 1) is refused.
+  double floating(int index, std::string_view field) const;
+  std::optional<double> optionalFloating(int index, std::string_view field) const;
+  /// An integer (id 1); a floating-point number (id 2) is refused.
+  std::int64_t integer(int index, std::string_view field) const;
+  /// A date-time of either encoding (ids 18 and 16); one without time zone
+  /// comes back as a local date-time.
+  brimlo::DateTime dateTime(int index, std::string_view field) const;
+  /// A list of values (id 10). An empty list of another list kind is accepted
+  /// as empty, since it holds no element of a wrong kind either.
+  const brimlo::ValueList& list(int index, std::string_view field) const;
+
+  /// Throws TypeFailure "Cannot read <record>: field <index> (<field>) must be
+  /// <expected>, found <found>."; `found` defaults to the kind of the field's
+  /// value.
+  [[noreturn]] void fail(int index, std::string_view field, std::string_view expected,
+                         std::optional<std::string> found = std::nullopt) const;
+
+ private:
+  explicit FieldTable(std::string_view recordName) : recordName_(recordName) {}
+
+  std::string recordName_;
+  std::map<int, brimlo::Value> fields_;
+};
+
+}  // namespace models
