@@ -1,0 +1,498 @@
+// Brimlo on a shop workload, side by side with SQLite, LevelDB and the raw
+// file limit, all measured in the same run. Prints times per record and the
+// ratios the engine is held to:
+//   add       <= 1.3x one write() of a pre-encoded frame per record
+//   reopen    <= 3x   one read of the file + CRC + ordered index
+//   memory    <= 3x   the encoded size per live sale
+// Usage: engine_bench [N ...]      (default: 100000 1000000)
+
+#include <fcntl.h>
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "binary/binary_writer_impl.h"
+#include "brimlo_impl.h"
+#include "crypto/crc32.h"
+#include "models/register_adapters.h"
+#include "models/sale.h"
+#include "util/async.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// --- the workload -----------------------------------------------------------
+
+struct CatalogueEntry {
+  const char* name;
+  double price;
+  double cost;
+};
+
+const CatalogueEntry kCatalogue[] = {
+    {"Pan de barra", 1.10, 0.45},        {"Leche entera 1 L", 0.95, 0.62},  {"Huevos docena", 2.80, 1.90},
+    {"Aceite de oliva 1 L", 8.50, 6.10}, {"Café molido 250 g", 3.20, 2.05}, {"Arroz redondo 1 kg", 1.60, 0.98},
+    {"Tomate triturado", 0.85, 0.40},    {"Queso manchego", 12.40, 8.75},   {"Jamón serrano 100 g", 3.95, 2.40},
+    {"Agua mineral 1,5 L", 0.55, 0.21},  {"Galletas María", 1.35, 0.80},    {"Yogur natural x4", 1.99, 1.10},
+    {"Manzanas 1 kg", 2.10, 1.25},       {"Detergente 3 L", 6.75, 4.90},    {"Papel higiénico x12", 4.50, 3.05},
+};
+
+const char* const kComments[] = {
+    "",
+    "",
+    "Cliente habitual",
+    "Pagado con tarjeta",
+    "Entregar el viernes por la tarde",
+    "Descuento por volumen aplicado",
+    "Factura a nombre de Panadería Gómez S.L.",
+    "Devolverá el envase",
+};
+
+std::string uuidFrom(std::mt19937_64& rng) {
+  static const char* hex = "0123456789abcdef";
+  std::string s(36, '-');
+  for (int i = 0; i < 36; ++i) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) continue;
+    s[i] = hex[rng() & 15];
+  }
+  s[14] = '4';
+  s[19] = hex[8 + (rng() & 3)];
+  return s;
+}
+
+std::shared_ptr<Sale> makeSale(std::mt19937_64& rng, std::int64_t index) {
+  const std::size_t lines = 1 + rng() % 5;
+  std::vector<SaleItem> items;
+  items.reserve(lines);
+  for (std::size_t i = 0; i < lines; ++i) {
+    const auto& p = kCatalogue[rng() % std::size(kCatalogue)];
+    items.emplace_back(p.name, p.price, p.cost, static_cast<std::int64_t>(1 + rng() % 6));
+  }
+  // Sales spread over three years, a few minutes apart.
+  const std::int64_t ms = 1672531200000LL + index * 97000LL;
+  return std::make_shared<Sale>(std::move(items), brimlo::DateTime::fromMillisecondsSinceEpoch(ms), uuidFrom(rng),
+                                kComments[rng() % std::size(kComments)]);
+}
+
+std::vector<std::shared_ptr<Sale>> makeSales(std::size_t n, std::uint64_t seed, std::int64_t firstIndex = 0) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::shared_ptr<Sale>> sales;
+  sales.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) sales.push_back(makeSale(rng, firstIndex + static_cast<std::int64_t>(i)));
+  return sales;
+}
+
+// One encoded frame per sale, exactly as the engine writes it.
+std::vector<std::string> encodeFrames(const brimlo::TypeRegistry& registry,
+                                      const std::vector<std::shared_ptr<Sale>>& sales) {
+  std::vector<std::string> frames;
+  frames.reserve(sales.size());
+  for (std::size_t i = 0; i < sales.size(); ++i) {
+    brimlo::BinaryWriterImpl writer(registry);
+    brimlo::Frame frame;
+    frame.key = brimlo::BoxKey(static_cast<std::int64_t>(i));
+    frame.value = brimlo::Value(sales[i]);
+    writer.writeFrame(frame);
+    auto bytes = writer.toBytes();
+    frames.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return frames;
+}
+
+// The value bytes of a frame (between key and checksum): what the peers store.
+std::string valueOf(const std::string& frame) { return frame.substr(9, frame.size() - 13); }
+
+// --- results ------------------------------------------------------------------
+
+struct Row {
+  std::string what;
+  double seconds;
+};
+
+void printRow(const char* label, double seconds, std::size_t n, double reference, const char* referenceName) {
+  std::printf("  %-34s %9.3f s %8.3f us/rec", label, seconds, seconds * 1e6 / static_cast<double>(n));
+  if (reference > 0) std::printf("   %6.2fx %s", seconds / reference, referenceName);
+  std::printf("\n");
+}
+
+// --- the raw limits ------------------------------------------------------------
+
+double rawAppend(const std::string& path, const std::vector<std::string>& frames) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+  if (fd < 0) throw std::runtime_error("open " + path);
+  auto start = Clock::now();
+  for (const auto& f : frames) {
+    if (::write(fd, f.data(), f.size()) != static_cast<ssize_t>(f.size())) throw std::runtime_error("write");
+  }
+  double s = secondsSince(start);
+  ::close(fd);
+  return s;
+}
+
+// One read of the file, CRC over every frame, an ordered index key -> offset.
+double rawReadCrcIndex(const std::string& path, std::size_t expected) {
+  auto start = Clock::now();
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::map<std::uint32_t, std::uint64_t> index;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::size_t off = 0;
+  while (off + 4 <= bytes.size()) {
+    std::uint32_t len;
+    std::memcpy(&len, p + off, 4);
+    if (len < 8 || off + len > bytes.size()) break;
+    std::uint32_t stored;
+    std::memcpy(&stored, p + off + len - 4, 4);
+    if (brimlo::Crc32::compute(p, off, len - 4) != stored) break;
+    std::uint32_t key;
+    std::memcpy(&key, p + off + 5, 4);
+    index.emplace_hint(index.end(), key, off);
+    off += len;
+  }
+  double s = secondsSince(start);
+  if (index.size() != expected) throw std::runtime_error("raw index size mismatch");
+  return s;
+}
+
+// --- Brimlo --------------------------------------------------------------------
+
+struct BrimloStore {
+  brimlo::ManualEventLoop loop;
+  std::unique_ptr<brimlo::BrimloImpl> root;
+  std::shared_ptr<brimlo::BoxImpl> box;
+
+  double open(const std::string& dir) {
+    auto start = Clock::now();
+    root = std::make_unique<brimlo::BrimloImpl>();
+    registerRecordAdapters(*root);
+    root->init(dir);
+    box = loop.await(root->openBox<Sale>("sales"));
+    return secondsSince(start);
+  }
+  void close() {
+    loop.await(root->close());
+    box.reset();
+    root.reset();
+  }
+};
+
+// --- SQLite ---------------------------------------------------------------------
+
+void sqliteCheck(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+sqlite3* sqliteOpen(const std::string& path, const char* synchronous) {
+  sqlite3* db = nullptr;
+  sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
+  sqliteCheck(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), db, "wal");
+  sqliteCheck(sqlite3_exec(db, (std::string("PRAGMA synchronous=") + synchronous).c_str(), nullptr, nullptr, nullptr),
+              db, "sync");
+  sqliteCheck(
+      sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS kv(k INTEGER PRIMARY KEY, v BLOB)", nullptr, nullptr, nullptr), db,
+      "create");
+  return db;
+}
+
+double sqlitePutAll(sqlite3* db, const std::vector<std::string>& values, const std::vector<std::uint32_t>& keys) {
+  sqlite3_stmt* st = nullptr;
+  sqliteCheck(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv(k, v) VALUES(?, ?)", -1, &st, nullptr), db, "prep");
+  auto start = Clock::now();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto& v = values[i];
+    sqlite3_bind_int64(st, 1, keys[i]);
+    sqlite3_bind_blob(st, 2, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    sqliteCheck(sqlite3_step(st), db, "step");
+    sqlite3_reset(st);
+  }
+  double s = secondsSince(start);
+  sqlite3_finalize(st);
+  return s;
+}
+
+double sqliteReadAll(sqlite3* db, std::size_t expected) {
+  sqlite3_stmt* st = nullptr;
+  sqliteCheck(sqlite3_prepare_v2(db, "SELECT k, v FROM kv ORDER BY k", -1, &st, nullptr), db, "prep");
+  auto start = Clock::now();
+  std::vector<std::string> rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    rows.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+  }
+  double s = secondsSince(start);
+  sqlite3_finalize(st);
+  if (rows.size() != expected) throw std::runtime_error("sqlite row count mismatch");
+  return s;
+}
+
+// --- LevelDB --------------------------------------------------------------------
+
+std::unique_ptr<leveldb::DB> leveldbOpen(const std::string& path) {
+  leveldb::Options options;
+  options.create_if_missing = true;
+  leveldb::DB* db = nullptr;
+  auto status = leveldb::DB::Open(options, path, &db);
+  if (!status.ok()) throw std::runtime_error("leveldb open: " + status.ToString());
+  return std::unique_ptr<leveldb::DB>(db);
+}
+
+std::string bigEndianKey(std::uint32_t k) {
+  std::string s(4, '\0');
+  s[0] = static_cast<char>(k >> 24);
+  s[1] = static_cast<char>(k >> 16);
+  s[2] = static_cast<char>(k >> 8);
+  s[3] = static_cast<char>(k);
+  return s;
+}
+
+double leveldbPutAll(leveldb::DB& db, const std::vector<std::string>& values, const std::vector<std::uint32_t>& keys) {
+  leveldb::WriteOptions wo;
+  wo.sync = false;
+  auto start = Clock::now();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    auto st = db.Put(wo, bigEndianKey(keys[i]), values[i]);
+    if (!st.ok()) throw std::runtime_error("leveldb put");
+  }
+  return secondsSince(start);
+}
+
+double leveldbReadAll(leveldb::DB& db, std::size_t expected) {
+  auto start = Clock::now();
+  std::vector<std::string> rows;
+  std::unique_ptr<leveldb::Iterator> it(db.NewIterator(leveldb::ReadOptions()));
+  for (it->SeekToFirst(); it->Valid(); it->Next()) rows.emplace_back(it->value().ToString());
+  double s = secondsSince(start);
+  if (rows.size() != expected) throw std::runtime_error("leveldb row count mismatch");
+  return s;
+}
+
+// --- memory ----------------------------------------------------------------------
+
+long currentRssKb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Reopens the box in a child process and reports its peak memory growth in
+// bytes (the child starts with a clean high-water mark).
+double peakReopenBytes(const std::string& dir) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::close(pipefd[0]);
+    long before = currentRssKb();
+    BrimloStore store;
+    store.open(dir);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    double grown = static_cast<double>(usage.ru_maxrss - before) * 1024.0;
+    if (write(pipefd[1], &grown, sizeof grown) != sizeof grown) _exit(1);
+    _exit(0);
+  }
+  ::close(pipefd[1]);
+  double grown = -1;
+  if (read(pipefd[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  ::close(pipefd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return grown;
+}
+
+// --- CRC -------------------------------------------------------------------------
+
+void crcRace() {
+  std::vector<std::uint8_t> data(64u << 20);
+  std::mt19937_64 rng(7);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  const int rounds = 4;
+  std::uint32_t ours = 0, theirs = 0;
+  auto start = Clock::now();
+  for (int r = 0; r < rounds; ++r) ours ^= brimlo::Crc32::compute(data.data(), 0, data.size());
+  double oursS = secondsSince(start);
+  start = Clock::now();
+  for (int r = 0; r < rounds; ++r) theirs ^= static_cast<std::uint32_t>(crc32(0L, data.data(), data.size()));
+  double zlibS = secondsSince(start);
+  const double mb = static_cast<double>(data.size()) * rounds / (1 << 20);
+  std::printf("CRC-32 over %.0f MiB: Brimlo %.0f MiB/s, zlib %.0f MiB/s, ratio %.2fx zlib speed%s\n", mb, mb / oursS,
+              mb / zlibS, zlibS / oursS, ours == theirs ? "" : "  (MISMATCH!)");
+}
+
+// --- one size ----------------------------------------------------------------------
+
+void runSize(std::size_t n, const fs::path& base) {
+  std::printf("\n== N = %zu sales ==\n", n);
+  fs::remove_all(base);
+  fs::create_directories(base);
+
+  auto sales = makeSales(n, 42);
+  std::vector<std::uint32_t> keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = static_cast<std::uint32_t>(i);
+
+  std::vector<std::string> frames;
+  {
+    brimlo::ManualEventLoop loop;
+    brimlo::BrimloImpl registry;
+    registerRecordAdapters(registry);
+    frames = encodeFrames(registry, sales);
+  }
+  std::vector<std::string> values;
+  values.reserve(n);
+  std::size_t encodedBytes = 0;
+  for (const auto& f : frames) {
+    values.push_back(valueOf(f));
+    encodedBytes += f.size();
+  }
+  const double bytesPerSale = static_cast<double>(encodedBytes) / static_cast<double>(n);
+  std::printf("encoded: %.1f bytes per sale frame\n", bytesPerSale);
+
+  // (a) add one at a time
+  std::printf("(a) add N sales one at a time\n");
+  const double raw = rawAppend((base / "raw.bin").string(), frames);
+  const fs::path brimloDir = base / "brimlo";
+  fs::create_directories(brimloDir);
+  double brimloAdd = 0;
+  {
+    BrimloStore store;
+    store.open(brimloDir.string());
+    auto start = Clock::now();
+    for (auto& sale : sales) store.loop.await(store.box->add(brimlo::Value(sale)));
+    brimloAdd = secondsSince(start);
+    store.close();
+  }
+  sales.clear();  // the box no longer holds them; free the memory before the peers run
+  sqlite3* dbNormal = sqliteOpen((base / "normal.sqlite").string(), "NORMAL");
+  const double sqlNormal = sqlitePutAll(dbNormal, values, keys);
+  sqlite3* dbOff = sqliteOpen((base / "off.sqlite").string(), "OFF");
+  const double sqlOff = sqlitePutAll(dbOff, values, keys);
+  auto ldb = leveldbOpen((base / "leveldb").string());
+  const double ldbPut = leveldbPutAll(*ldb, values, keys);
+
+  printRow("raw write() per frame", raw, n, 0, "");
+  printRow("Brimlo add", brimloAdd, n, raw, "raw");
+  printRow("LevelDB put (sync=false)", ldbPut, n, raw, "raw");
+  printRow("SQLite WAL synchronous=NORMAL", sqlNormal, n, raw, "raw");
+  printRow("SQLite WAL synchronous=OFF", sqlOff, n, raw, "raw");
+  std::printf("  Brimlo add vs LevelDB %.2fx, vs SQLite NORMAL %.2fx, vs SQLite OFF %.2fx   [target <= 1.30x raw]\n",
+              brimloAdd / ldbPut, brimloAdd / sqlNormal, brimloAdd / sqlOff);
+
+  // (b) close and reopen (replay)
+  std::printf("(b) close and reopen N sales\n");
+  const std::string boxFile = (brimloDir / "sales.brimlo").string();
+  const double rawRead = rawReadCrcIndex(boxFile, n);
+  double reopen = 0;
+  {
+    BrimloStore store;
+    reopen = store.open(brimloDir.string());
+    if (store.box->length() != n) throw std::runtime_error("reopen lost entries");
+    store.close();
+  }
+  sqlite3_close(dbNormal);
+  auto start = Clock::now();
+  dbNormal = sqliteOpen((base / "normal.sqlite").string(), "NORMAL");
+  const double sqlReopen = secondsSince(start) + sqliteReadAll(dbNormal, n);
+  ldb.reset();
+  start = Clock::now();
+  ldb = leveldbOpen((base / "leveldb").string());
+  const double ldbReopen = secondsSince(start) + leveldbReadAll(*ldb, n);
+  printRow("raw read + CRC + ordered index", rawRead, n, 0, "");
+  printRow("Brimlo reopen (decoded sales)", reopen, n, rawRead, "raw");
+  printRow("LevelDB reopen + load (blobs)", ldbReopen, n, rawRead, "raw");
+  printRow("SQLite reopen + load (blobs)", sqlReopen, n, rawRead, "raw");
+  std::printf("  Brimlo reopen vs LevelDB %.2fx, vs SQLite %.2fx   [target <= 3.00x raw]\n", reopen / ldbReopen,
+              reopen / sqlReopen);
+
+  // (c) read all values
+  std::printf("(c) read all values\n");
+  BrimloStore store;
+  store.open(brimloDir.string());
+  start = Clock::now();
+  double revenue = 0;
+  store.box->forEach([&](const brimlo::BoxKey&, const brimlo::Value& v) {
+    revenue += static_cast<const Sale&>(*v.asRecord()).totalRevenue();
+  });
+  const double brimloRead = secondsSince(start);
+  const double sqlRead = sqliteReadAll(dbNormal, n);
+  const double ldbRead = leveldbReadAll(*ldb, n);
+  printRow("Brimlo values (in memory, decoded)", brimloRead, n, sqlRead, "SQLite");
+  printRow("LevelDB iterate (blobs)", ldbRead, n, sqlRead, "SQLite");
+  printRow("SQLite select all (blobs)", sqlRead, n, 0, "");
+  std::printf("  (revenue check %.2f)\n", revenue);
+
+  // (d) overwrite 20 % so compaction runs
+  std::printf("(d) overwrite 20%% (compaction runs)\n");
+  const std::size_t m = n / 5;
+  auto replacements = makeSales(m, 99, static_cast<std::int64_t>(n));
+  std::vector<std::uint32_t> overwriteKeys(m);
+  std::mt19937_64 rng(5);
+  for (auto& k : overwriteKeys) k = static_cast<std::uint32_t>(rng() % n);
+  std::vector<std::string> newValues(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(m));
+  const auto sizeBefore = fs::file_size(boxFile);
+  start = Clock::now();
+  for (std::size_t i = 0; i < m; ++i) {
+    store.loop.await(
+        store.box->put(brimlo::BoxKey(static_cast<std::int64_t>(overwriteKeys[i])), brimlo::Value(replacements[i])));
+  }
+  const double brimloOverwrite = secondsSince(start);
+  const auto sizeAfter = fs::file_size(boxFile);
+  store.close();
+  const double sqlOverwrite = sqlitePutAll(dbNormal, newValues, overwriteKeys);
+  const double ldbOverwrite = leveldbPutAll(*ldb, newValues, overwriteKeys);
+  printRow("Brimlo put (with compaction)", brimloOverwrite, m, ldbOverwrite, "LevelDB");
+  printRow("LevelDB put", ldbOverwrite, m, 0, "");
+  printRow("SQLite WAL NORMAL replace", sqlOverwrite, m, ldbOverwrite, "LevelDB");
+  std::printf("  box file %ju -> %ju bytes (%s)\n", static_cast<std::uintmax_t>(sizeBefore),
+              static_cast<std::uintmax_t>(sizeAfter), sizeAfter < sizeBefore + m * 200 ? "compacted" : "NOT compacted");
+  sqlite3_close(dbNormal);
+  sqlite3_close(dbOff);
+  ldb.reset();
+
+  // memory
+  const double peak = peakReopenBytes(brimloDir.string());
+  std::printf("memory: peak growth at reopen %.1f bytes per live sale = %.2fx its encoded size   [target <= 3.00x]\n",
+              peak / static_cast<double>(n), peak / static_cast<double>(n) / bytesPerSale);
+  fs::remove_all(base);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::stoull(argv[i])));
+  if (sizes.empty()) sizes = {100000, 1000000};
+  const fs::path base = fs::temp_directory_path() / ("brimlo-bench-" + std::to_string(getpid()));
+  crcRace();
+  try {
+    for (auto n : sizes) runSize(n, base);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    fs::remove_all(base);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them. Not part of the tests.
+#   bash scripts/bench.sh            engine and screens benchmarks, default sizes
+#   bash scripts/bench.sh 100000     engine benchmark for the given sizes only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILVO_BUILD_BENCH=ON -DQUILVO_BUILD_TESTS=OFF
+cmake --build build-bench -j "$(nproc)"
+./build-bench/bench/engine_bench "$@"
+if [ $# -eq 0 ] && [ -x build-bench/bench/sales_screen_bench ]; then
+  QT_QPA_PLATFORM=offscreen ./build-bench/bench/sales_screen_bench
+fi
