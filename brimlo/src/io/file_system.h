@@ -13,32 +13,45 @@ namespace brimlo {
 // A POSIX and a Windows implementation live beside this header; tests wrap
 // them in FaultInjectingFileSystem.
 
-/// An open file. Not copyable; closed by close() or the destructor.
+/// An open file. Not copyable; closed by close() or the destructor (which
+/// swallows errors; call close() to see them). Every operation on a closed
+/// file throws FileSystemError.
 class File {
  public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
   virtual ~File() = default;
-  /// Reads up to `n` bytes at the current position; returns how many were read
-  /// (fewer only at the end of the file).
+
+  /// Reads up to `n` bytes at the current position and moves past them;
+  /// returns how many were read (fewer only at the end of the file).
   virtual std::size_t read(void* buffer, std::size_t n) = 0;
-  /// Writes all `n` bytes at the current position (or at the end for a file
-  /// opened for appending) in one call, or throws.
+  /// Writes all `n` bytes at the current position and moves past them, or
+  /// throws. A write that throws may have written a prefix of the bytes (a
+  /// full disk): the position is then unspecified and the caller sets it.
   virtual void write(const void* data, std::size_t n) = 0;
   virtual std::uint64_t length() = 0;
   virtual std::uint64_t position() = 0;
   virtual void setPosition(std::uint64_t position) = 0;
+  /// Cuts (or extends with zeros) the file to `length` bytes; the position
+  /// does not move.
   virtual void truncate(std::uint64_t length) = 0;
   /// Flushes the file's data to the disk.
   virtual void sync() = 0;
   /// Takes an exclusive lock on the whole file without waiting; throws when
-  /// another process holds it. Released by close().
+  /// another process (or another open of the same file) holds it. Released by
+  /// close().
   virtual void lockExclusiveNoWait() = 0;
+  /// Closes the file; a second call does nothing.
   virtual void close() = 0;
 };
 
 enum class OpenMode {
-  Read,    ///< existing file, position 0
-  Append,  ///< created if missing; positioned at the end, writes go to the end
-  Write,   ///< created if missing, emptied if present
+  Read,    ///< existing file, read only, position 0
+  Append,  ///< read-write, created if missing, positioned at the end. Writes go
+           ///< to the current position, so a caller can move back over the
+           ///< remains of a failed write.
+  Write,   ///< write only, created if missing, emptied if present, position 0
 };
 
 class FileSystem {
@@ -52,6 +65,7 @@ class FileSystem {
   virtual bool isDirectory(const std::string& path) = 0;
   /// Creates the directory and any missing parents.
   virtual void createDirectories(const std::string& path) = 0;
+  /// Deletes a file.
   virtual void remove(const std::string& path) = 0;
   /// Moves `from` over `to`, replacing it atomically.
   virtual void renameOver(const std::string& from, const std::string& to) = 0;

@@ -1,0 +1,217 @@
+#include "backend/vm/storage_backend_vm.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "binary/binary_writer_impl.h"
+#include "box/keystore.h"
+#include "io/buffered_file_reader.h"
+#include "io/buffered_file_writer.h"
+#include "util/errors.h"
+
+namespace brimlo {
+namespace {
+
+constexpr const char* kUnexpectedEof = "Could not compact box: Unexpected EOF.";
+constexpr const char* kBoxExtension = ".brimlo";
+
+/// Closes `file` (if open) and forgets it; the first failure is kept in
+/// `error` instead of being thrown, so the next file still gets closed.
+void closeQuietly(std::unique_ptr<File>& file, std::exception_ptr& error) {
+  if (!file) return;
+  try {
+    file->close();
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+  file.reset();
+}
+
+}  // namespace
+
+StorageBackendVm::StorageBackendVm(FileSystem& fileSystem, std::string path, std::string lockPath)
+    : fileSystem_(fileSystem), path_(std::move(path)), lockPath_(std::move(lockPath)), frameHelper_(fileSystem) {}
+
+StorageBackendVm::~StorageBackendVm() = default;
+
+std::string StorageBackendVm::compactionPath() const {
+  const std::size_t at = path_.rfind(kBoxExtension);
+  if (at == std::string::npos) return path_ + ".brimloc";
+  return path_.substr(0, at) + ".brimloc" + path_.substr(at + std::char_traits<char>::length(kBoxExtension));
+}
+
+std::string StorageBackendVm::directory() const {
+  const std::size_t at = path_.rfind(fileSystem_.separator());
+  if (at == std::string::npos) return ".";
+  return at == 0 ? path_.substr(0, 1) : path_.substr(0, at);
+}
+
+void StorageBackendVm::openFiles() {
+  readRaf_ = fileSystem_.open(path_, OpenMode::Read);
+  writeRaf_ = fileSystem_.open(path_, OpenMode::Append);
+  writeOffset_ = static_cast<std::int64_t>(writeRaf_->length());
+}
+
+Future<void> StorageBackendVm::open() {
+  openFiles();
+  co_return;
+}
+
+Future<void> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore& keystore, bool /*lazy*/) {
+  if (registry_) throw BrimloError("The backend has already been initialized.");
+  registry_ = &registry;
+
+  lockRaf_ = fileSystem_.open(lockPath_, OpenMode::Write);
+  lockRaf_->lockExclusiveNoWait();
+  holdsLock_ = true;
+
+  const std::int64_t stop = frameHelper_.framesFromFile(path_, keystore, registry);
+  if (stop != -1) {
+    std::cout << "Recovering corrupted box." << std::endl;
+    writeRaf_->truncate(static_cast<std::uint64_t>(stop));
+    writeRaf_->setPosition(static_cast<std::uint64_t>(stop));
+    writeOffset_ = stop;
+  }
+  co_return;
+}
+
+Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
+  return sync_.syncWrite([self = shared_from_this(), frames = std::move(frames)] { self->writeFramesNow(frames); });
+}
+
+void StorageBackendVm::writeFramesNow(const std::vector<FramePtr>& frames) {
+  if (!writeRaf_) throw BrimloError("Box has already been closed.");
+  BinaryWriterImpl writer(*registry_);
+  for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
+  const auto bytes = writer.toBytes();
+
+  try {
+    writeRaf_->write(bytes.data(), bytes.size());
+  } catch (...) {
+    // The write may have left part of the batch behind the valid content.
+    // Cut it off, so that no piece of a batch that failed can ever be
+    // replayed, and write the next batch where this one should have gone.
+    try {
+      writeRaf_->truncate(static_cast<std::uint64_t>(writeOffset_));
+    } catch (...) {
+      // The next write overwrites the remains from the same offset anyway.
+    }
+    writeRaf_->setPosition(static_cast<std::uint64_t>(writeOffset_));
+    throw;
+  }
+
+  for (const FramePtr& frame : frames) {
+    frame->offset = writeOffset_;
+    writeOffset_ += frame->length;
+  }
+}
+
+Future<void> StorageBackendVm::compact(std::vector<FramePtr> frames) {
+  if (compactionScheduled_) return Future<void>::ready();
+  compactionScheduled_ = true;
+  return sync_.syncReadWrite(
+      [self = shared_from_this(), frames = std::move(frames)]() mutable { self->compactNow(std::move(frames)); });
+}
+
+void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
+  if (!readRaf_ || !writeRaf_) throw BrimloError("Box has already been closed.");
+  std::stable_sort(frames.begin(), frames.end(),
+                   [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
+
+  const std::string target = compactionPath();
+  {
+    std::unique_ptr<File> compacted = fileSystem_.open(target, OpenMode::Write);
+    try {
+      copyLiveFrames(frames, *compacted);
+      // The compacted file must be on the disk before it replaces the box
+      // file, or a crash right after the move could leave an empty box.
+      compacted->sync();
+    } catch (...) {
+      std::exception_ptr ignored;
+      closeQuietly(compacted, ignored);
+      throw;
+    }
+    compacted->close();
+  }
+
+  // Until the move has happened the box file is untouched: whatever fails
+  // here, the backend goes on with it.
+  auto keepBoxFile = [this] {
+    try {
+      openFiles();
+    } catch (...) {
+    }
+  };
+  std::exception_ptr closeError;
+  closeQuietly(readRaf_, closeError);
+  closeQuietly(writeRaf_, closeError);
+  if (closeError) {
+    keepBoxFile();
+    std::rethrow_exception(closeError);
+  }
+  try {
+    fileSystem_.renameOver(target, path_);
+  } catch (...) {
+    keepBoxFile();
+    throw;
+  }
+  openFiles();
+
+  std::int64_t offset = 0;
+  for (const FramePtr& frame : frames) {
+    if (frame->offset == -1) continue;
+    frame->offset = offset;
+    offset += frame->length;
+  }
+  compactionScheduled_ = false;
+
+  fileSystem_.syncDirectory(directory());
+}
+
+void StorageBackendVm::copyLiveFrames(const std::vector<FramePtr>& sorted, File& target) {
+  readRaf_->setPosition(0);
+  BufferedFileReader reader(*readRaf_);
+  BufferedFileWriter writer(target);
+
+  auto require = [&reader](std::size_t n) {
+    if (reader.availableBytes() < n && reader.loadBytes(n) < n) throw BrimloError(kUnexpectedEof);
+  };
+  for (const FramePtr& frame : sorted) {
+    if (frame->offset == -1) continue;
+    const auto gap = frame->offset - static_cast<std::int64_t>(reader.offset());
+    if (gap < 0) throw BrimloError("Could not compact box: overlapping frames.");
+    if (gap > 0) {
+      require(static_cast<std::size_t>(gap));
+      reader.skip(static_cast<std::size_t>(gap));
+    }
+    const auto length = static_cast<std::size_t>(frame->length);
+    require(length);
+    writer.write(reader.viewBytes(length));
+  }
+  writer.flush();
+}
+
+Future<void> StorageBackendVm::close() {
+  return sync_.syncReadWrite([self = shared_from_this()] { self->closeNow(); });
+}
+
+void StorageBackendVm::closeNow() {
+  std::exception_ptr error;
+  closeQuietly(readRaf_, error);
+  closeQuietly(writeRaf_, error);
+  closeQuietly(lockRaf_, error);
+  // A backend that never got the lock must leave the lock file alone: it
+  // belongs to the process that holds the box open.
+  if (holdsLock_) {
+    holdsLock_ = false;
+    try {
+      fileSystem_.remove(lockPath_);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace brimlo

@@ -1,0 +1,219 @@
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "io/file_system.h"
+#include "util/errors.h"
+
+namespace brimlo {
+namespace {
+
+std::wstring widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+std::string narrow(const wchar_t* wide, int length) {
+  if (length <= 0) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+std::string errorText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text = narrow(buffer, static_cast<int>(length));
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) text = "error " + std::to_string(code);
+  return text;
+}
+
+[[noreturn]] void fail(const std::string& operation, const std::string& path, DWORD code = GetLastError()) {
+  throw FileSystemError(operation + " failed for " + path + ": " + errorText(code), path, static_cast<int>(code));
+}
+
+class WindowsFile final : public File {
+ public:
+  WindowsFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~WindowsFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  std::size_t read(void* buffer, std::size_t n) override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
+      DWORD got = 0;
+      if (!ReadFile(checkedHandle("read"), out + done, chunk, &got, nullptr)) fail("read", path_);
+      if (got == 0) break;  // end of file
+      done += got;
+    }
+    return done;
+  }
+
+  void write(const void* data, std::size_t n) override {
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < n) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
+      DWORD put = 0;
+      if (!WriteFile(checkedHandle("write"), in + done, chunk, &put, nullptr)) fail("write", path_);
+      if (put == 0) fail("write", path_, ERROR_DISK_FULL);
+      done += put;
+    }
+  }
+
+  std::uint64_t length() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(checkedHandle("size"), &size)) fail("size", path_);
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  std::uint64_t position() override {
+    LARGE_INTEGER zero{}, at{};
+    if (!SetFilePointerEx(checkedHandle("seek"), zero, &at, FILE_CURRENT)) fail("seek", path_);
+    return static_cast<std::uint64_t>(at.QuadPart);
+  }
+
+  void setPosition(std::uint64_t position) override {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(position);
+    if (!SetFilePointerEx(checkedHandle("seek"), to, nullptr, FILE_BEGIN)) fail("seek", path_);
+  }
+
+  void truncate(std::uint64_t length) override {
+    // SetEndOfFile cuts at the file pointer; the caller's position is kept.
+    const std::uint64_t keep = position();
+    setPosition(length);
+    const BOOL ok = SetEndOfFile(handle_);
+    const DWORD code = GetLastError();
+    setPosition(keep);
+    if (!ok) fail("truncate", path_, code);
+  }
+
+  void sync() override {
+    if (!FlushFileBuffers(checkedHandle("sync"))) fail("sync", path_);
+  }
+
+  void lockExclusiveNoWait() override {
+    OVERLAPPED whole{};
+    if (!LockFileEx(checkedHandle("lock"), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                    &whole)) {
+      fail("lock", path_);
+    }
+  }
+
+  void close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) fail("close", path_);
+  }
+
+ private:
+  HANDLE checkedHandle(const char* operation) const {
+    if (handle_ == INVALID_HANDLE_VALUE) fail(operation, path_, ERROR_INVALID_HANDLE);
+    return handle_;
+  }
+
+  HANDLE handle_;
+  std::string path_;
+};
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+      case OpenMode::Read:
+        break;
+      case OpenMode::Append:
+        access = GENERIC_READ | GENERIC_WRITE;
+        disposition = OPEN_ALWAYS;
+        break;
+      case OpenMode::Write:
+        access = GENERIC_WRITE;
+        disposition = CREATE_ALWAYS;
+        break;
+    }
+    // Share everything: a box file is read while it is open for appending,
+    // backups copy open files, and the lock file is deleted by its owner.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle =
+        CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail("open", path);
+    auto file = std::make_unique<WindowsFile>(handle, path);
+    if (mode == OpenMode::Append) file->setPosition(file->length());
+    return file;
+  }
+
+  std::vector<std::uint8_t> readAll(const std::string& path) override {
+    auto file = open(path, OpenMode::Read);
+    std::vector<std::uint8_t> bytes(file->length());
+    bytes.resize(file->read(bytes.data(), bytes.size()));
+    file->close();
+    return bytes;
+  }
+
+  bool exists(const std::string& path) override {
+    return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool isDirectory(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  void createDirectories(const std::string& path) override {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(widen(path)), error);
+    if (error) fail("create directory", path, static_cast<DWORD>(error.value()));
+  }
+
+  void remove(const std::string& path) override {
+    if (!DeleteFileW(widen(path).c_str())) fail("delete", path);
+  }
+
+  void renameOver(const std::string& from, const std::string& to) override {
+    if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      fail("rename to " + to, from);
+    }
+  }
+
+  // MOVEFILE_WRITE_THROUGH already returns only once the move is on the
+  // disk, and directories cannot be flushed through a plain handle here.
+  void syncDirectory(const std::string&) override {}
+
+  char separator() const override { return '\\'; }
+};
+
+}  // namespace
+
+FileSystem& FileSystem::native() {
+  static WindowsFileSystem instance;
+  return instance;
+}
+
+}  // namespace brimlo
+
+#endif  // _WIN32
