@@ -32,6 +32,8 @@ class BrimloImpl : public TypeRegistryImpl {
   const std::optional<std::string>& homePath() const noexcept { return homePath_; }
 
   /// Opens (or finds) the box `name` (case-insensitive) for records of type T.
+  /// Concurrent calls for one name open it once and give the same box. Fails
+  /// with the backend's error (the half-opened box is closed), or as box().
   template <class T>
   Future<std::shared_ptr<BoxImpl>> openBox(const std::string& name) {
     return openBox(name, valueTypeOf<T>());
@@ -52,19 +54,26 @@ class BrimloImpl : public TypeRegistryImpl {
   Future<void> close();
 
   std::shared_ptr<BoxBaseImpl> getBoxWithoutCheckInternal(std::string_view name) const override;
+  /// Forgets the open box and any opening in progress of that name.
   void unregisterBox(const std::string& name);
+  /// Forgets `box` if it is the open box of its name (called by a closing
+  /// box; a newer box of the same name is left alone).
+  void unregisterBox(const BoxBaseImpl& box);
 
   FileSystem& fileSystem() noexcept { return fileSystem_; }
   /// Replaces how backend managers are made (tests inject failing backends).
+  /// Takes effect at the next init() or, without init(), at the next openBox.
   void setBackendManagerFactory(std::function<std::shared_ptr<BackendManagerInterface>()> factory);
 
  private:
+  std::shared_ptr<BackendManagerInterface> makeManager();
+
   FileSystem& fileSystem_;
   std::optional<std::string> homePath_;
   std::shared_ptr<BackendManagerInterface> manager_;
   std::function<std::shared_ptr<BackendManagerInterface>()> managerFactory_;
   std::map<std::string, std::shared_ptr<BoxImpl>> boxes_;
-  std::map<std::string, Future<void>> openings_;
+  std::map<std::string, std::shared_ptr<Promise<void>>> openings_;  // completed when the opening ends
 };
 
 /// The process-wide store root of the program, created on first use.

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -10,11 +9,13 @@
 #include "box/box_event.h"
 #include "box/frame.h"
 #include "util/async.h"
+#include "util/event_stream.h"
 #include "util/indexable_skip_list.h"
 
 namespace brimlo {
 
 class BoxBaseImpl;
+class BrimloObject;
 
 /// The change set of one write that has not reached the disk yet.
 struct KeyTransaction {
@@ -22,11 +23,21 @@ struct KeyTransaction {
   std::unordered_map<BoxKey, FramePtr> deleted;  ///< key -> frame the write replaced or removed
 };
 
+/// Key order of a box (defaultKeyComparator) as a function object.
+struct BoxKeyCompare {
+  int operator()(const BoxKey& a, const BoxKey& b) const { return defaultKeyComparator(a, b); }
+};
+
 /// A box's in-memory index: every live frame, ordered by key, plus the queue
 /// of pending write transactions and the change-event channel.
-/// Owned by its box; `box` may be null for a keystore used without one.
+///
+/// Owned by its box; `box` may be null for a keystore used without one (no
+/// record linking then). A box must be owned by a shared_ptr for records
+/// stored in it to learn their box.
 class Keystore {
  public:
+  using Index = IndexableSkipList<BoxKey, FramePtr, BoxKeyCompare>;
+
   explicit Keystore(BoxBaseImpl* box = nullptr);
   ~Keystore();
   Keystore(const Keystore&) = delete;
@@ -49,37 +60,55 @@ class Keystore {
   std::vector<BoxKey> getKeys() const;
   std::vector<Value> getValues() const;
   /// The skip list itself, for callers that walk it without copying.
-  const IndexableSkipList<BoxKey, FramePtr>& index() const noexcept { return index_; }
+  const Index& index() const noexcept { return index_; }
 
-  /// Stores or removes `frame` (see the engine docs for the BrimloObject
-  /// checks); returns the frame it replaced or removed, or nullptr. Raises a
-  /// BoxEvent when `notify` is on. Throws BrimloError on a BrimloObject that
-  /// belongs to another box or key.
+  /// Stores `frame`, or removes its key for a deletion frame; returns the
+  /// frame it replaced or removed, or nullptr.
+  ///
+  /// A record value (BrimloObject) is linked to this keystore's box and the
+  /// frame's key; BrimloError when it already belongs to another box ("The
+  /// same instance of an BrimloObject cannot be stored in two different
+  /// boxes.") or to another key of this box (nothing changes then, except the
+  /// auto-increment counter). A record displaced by another object is
+  /// detached. Raises a BoxEvent when `notify` is on and something changed.
   FramePtr insert(FramePtr frame, bool notify = true);
+  /// Increments the auto-increment counter and gives the new value.
   std::int64_t autoIncrement();
 
-  /// Inserts `frames` and queues their transaction; false when nothing
-  /// changed (nothing is queued then).
+  /// Inserts `frames` in order (with events) and queues their transaction;
+  /// false when nothing changed (nothing is queued then). If an insert throws,
+  /// the frames of the batch inserted before it are undone and the error is
+  /// rethrown.
   bool beginTransaction(const std::vector<FramePtr>& frames);
   /// Drops the oldest transaction: its write reached the disk.
   void commitTransaction();
   /// Undoes the oldest transaction (its write failed), leaving the changes of
-  /// later transactions in place.
+  /// later transactions in place, and raises events for the keys it restores
+  /// or removes.
   void cancelTransaction();
+  /// Undoes the newest transaction: for a write that failed before it could
+  /// be queued behind the earlier ones.
+  void cancelNewestTransaction();
   std::size_t pendingTransactions() const noexcept { return transactions_.size(); }
 
   /// The change events of this keystore, delivered from the event loop after
   /// the raising call has returned, in the order raised. Events raised while
-  /// nobody listens are dropped.
+  /// nobody listens, or after close(), are dropped.
   EventStream<BoxEvent>& watch() noexcept { return events_; }
   /// Closes the event stream; completes when closed.
   Future<void> close();
 
  private:
   void raise(const BoxKey& key, const Value* value);
+  void cancelAt(std::size_t position);
+  /// Puts a frame back under its key after a failed write.
+  void restore(const BoxKey& key, const FramePtr& previous);
+  /// Removes a key whose value came from a failed write.
+  void unstore(const BoxKey& key);
+  void link(BrimloObject& object, const BoxKey& key);
 
   BoxBaseImpl* box_;
-  IndexableSkipList<BoxKey, FramePtr> index_;
+  Index index_;
   std::deque<KeyTransaction> transactions_;
   std::int64_t deletedEntries_ = 0;
   std::int64_t autoIncrement_ = -1;

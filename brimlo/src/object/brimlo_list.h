@@ -36,23 +36,31 @@ class BrimloListImpl : public std::enable_shared_from_this<BrimloListImpl> {
 
   // Every operation below resolves the list first. Resolving fails with
   // BrimloError "To use this list, you have to open the box \"<name>\" first."
-  // when the box is not open.
+  // when the box is not open, or "The box \"<name>\" is a lazy box. You can
+  // only use BrimloLists with normal boxes." for a box without values in memory.
+  // A list destroyed while its objects live drops their links to it.
   std::size_t length();
   std::shared_ptr<BrimloObject> at(std::size_t index);
   const std::vector<std::shared_ptr<BrimloObject>>& objects();
   /// Keys of the objects, in list order (what the encoder writes).
   std::vector<BoxKey> keys();
+  /// Appends objects of the list's box (else BrimloError "BrimloObjects
+  /// needs to be in the box \"<name>\".", and nothing is added).
   void add(const std::shared_ptr<BrimloObject>& object);
   void addAll(const std::vector<std::shared_ptr<BrimloObject>>& objects);
   void set(std::size_t index, const std::shared_ptr<BrimloObject>& object);
+  /// Shortens the list (UnsupportedError when asked to grow it).
   void setLength(std::size_t length);
 
-  /// Called when an object of the list left its box.
+  /// Called when an object of the list left its box: the next use keeps
+  /// only the objects still linked to this list.
   void invalidate() noexcept { invalidated_ = true; }
 
  private:
   BrimloListImpl() = default;
   void resolve();
+  std::shared_ptr<BoxBaseImpl> resolveBox();
+  void checkInBox(const BrimloObject& object);
 
   std::string boxName_;
   std::optional<std::vector<BoxKey>> keys_;

@@ -38,10 +38,15 @@ class BrimloObject : public Record {
   void linkToBox(const std::shared_ptr<BoxBaseImpl>& box, const BoxKey& key);
   /// Detaches the record and marks the BrimloLists it is in for rebuilding.
   void dispose();
+  /// Adds 1 to the record's count for `list`; BrimloError "This object is
+  /// currently not in a box." when the record has no box.
   void linkBrimloList(const std::shared_ptr<BrimloListImpl>& list);
+  /// Subtracts 1 from the count; the entry goes when it reaches 0.
   void unlinkBrimloList(const BrimloListImpl* list);
   /// How often the record occurs in `list` (0 when not linked).
   int brimloListCount(const BrimloListImpl* list) const;
+  /// Drops every link to `list` (the list is being destroyed).
+  void forgetBrimloList(const BrimloListImpl* list) noexcept;
 
  private:
   struct ListLink {

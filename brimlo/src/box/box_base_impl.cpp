@@ -1,0 +1,162 @@
+#include "box/box_base_impl.h"
+
+#include "box/box_listenable.h"
+#include "brimlo_impl.h"
+#include "util/errors.h"
+
+namespace brimlo {
+
+namespace {
+constexpr const char* kBoxClosed = "Box has already been closed.";
+}
+
+BoxBaseImpl::BoxBaseImpl(BrimloImpl& root, std::string name, ValueType recordType,
+                         std::shared_ptr<StorageBackend> backend, CompactionStrategy compactionStrategy)
+    : root_(root),
+      name_(std::move(name)),
+      recordType_(std::move(recordType)),
+      backend_(std::move(backend)),
+      compactionStrategy_(compactionStrategy),
+      keystore_(std::make_unique<Keystore>(this)) {}
+
+BoxBaseImpl::~BoxBaseImpl() = default;
+
+void BoxBaseImpl::checkOpen() const {
+  if (!open_) throw BrimloError(kBoxClosed);
+}
+
+std::string BoxBaseImpl::kindName() const { return (lazy() ? "LazyBox<" : "Box<") + recordType_.name + ">"; }
+
+std::size_t BoxBaseImpl::length() const {
+  checkOpen();
+  return keystore_->length();
+}
+
+bool BoxBaseImpl::containsKey(const BoxKey& key) const {
+  checkOpen();
+  return keystore_->containsKey(key);
+}
+
+Value BoxBaseImpl::get(const BoxKey& key, const Value& defaultValue) const {
+  checkOpen();
+  const FramePtr* frame = keystore_->index().find(key);
+  return frame ? (*frame)->value : defaultValue;
+}
+
+Value BoxBaseImpl::getAt(std::size_t index) const {
+  checkOpen();
+  return keystore_->index().getAt(index)->value;
+}
+
+std::vector<BoxKey> BoxBaseImpl::keys() const {
+  checkOpen();
+  return keystore_->getKeys();
+}
+
+std::vector<Value> BoxBaseImpl::values() const {
+  checkOpen();
+  return keystore_->getValues();
+}
+
+void BoxBaseImpl::forEach(const std::function<void(const BoxKey&, const Value&)>& visit) const {
+  checkOpen();
+  for (const auto& node : keystore_->index()) visit(node.key(), node.value()->value);
+}
+
+Future<void> BoxBaseImpl::put(const BoxKey& key, Value value) {
+  return writeFrames({Frame::make(key, std::move(value))});
+}
+
+Future<void> BoxBaseImpl::putAll(std::vector<std::pair<BoxKey, Value>> entries) {
+  std::vector<FramePtr> frames;
+  frames.reserve(entries.size());
+  for (auto& [key, value] : entries) frames.push_back(Frame::make(std::move(key), std::move(value)));
+  return writeFrames(std::move(frames));
+}
+
+Future<std::int64_t> BoxBaseImpl::add(Value value) {
+  const std::int64_t key = keystore_->autoIncrement();
+  co_await put(key, std::move(value));
+  co_return key;
+}
+
+Future<void> BoxBaseImpl::putAt(std::size_t index, Value value) {
+  try {
+    checkOpen();
+    BoxKey key = keystore_->getAt(index)->key;
+    return put(key, std::move(value));
+  } catch (...) {
+    return Future<void>::failed(std::current_exception());
+  }
+}
+
+Future<void> BoxBaseImpl::deleteKey(const BoxKey& key) { return deleteAll({key}); }
+
+Future<void> BoxBaseImpl::deleteAll(const std::vector<BoxKey>& keys) {
+  std::vector<FramePtr> frames;
+  for (const BoxKey& key : keys) {
+    if (keystore_->containsKey(key)) frames.push_back(Frame::deletion(key));
+  }
+  return writeFrames(std::move(frames));
+}
+
+Future<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
+  // Keeps the box alive until the write has settled, even if the root lets
+  // go of it meanwhile.
+  auto self = weak_from_this().lock();
+  checkOpen();
+  if (!keystore_->beginTransaction(frames)) co_return;
+
+  Future<void> written;
+  try {
+    written = backend_->writeFrames(frames);
+  } catch (...) {
+    // Failed before it was queued behind earlier writes: ours is the newest.
+    keystore_->cancelNewestTransaction();
+    throw;
+  }
+  std::exception_ptr failure;
+  try {
+    co_await written;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    keystore_->cancelTransaction();
+    std::rethrow_exception(failure);
+  }
+  keystore_->commitTransaction();
+
+  if (compactionStrategy_(static_cast<std::int64_t>(keystore_->length()), keystore_->deletedEntries())) {
+    co_await compact();
+  }
+}
+
+EventStream<BoxEvent>& BoxBaseImpl::watch() {
+  checkOpen();
+  return keystore_->watch();
+}
+
+BoxListenable& BoxBaseImpl::listenable() {
+  if (!listenable_) listenable_ = std::make_unique<BoxListenable>(*this);
+  return *listenable_;
+}
+
+Future<void> BoxBaseImpl::compact() {
+  auto self = weak_from_this().lock();
+  checkOpen();
+  if (!backend_->supportsCompaction() || keystore_->deletedEntries() <= 0) co_return;
+  co_await backend_->compact(keystore_->frames());
+  keystore_->resetDeletedEntries();
+}
+
+Future<void> BoxBaseImpl::close() {
+  auto self = weak_from_this().lock();
+  if (!open_) co_return;
+  open_ = false;
+  co_await keystore_->close();
+  root_.unregisterBox(*this);
+  co_await backend_->close();
+}
+
+}  // namespace brimlo

@@ -1,0 +1,193 @@
+#include "box/keystore.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "box/box_base_impl.h"
+#include "object/brimlo_object.h"
+#include "util/errors.h"
+
+namespace brimlo {
+
+namespace {
+
+std::shared_ptr<BrimloObject> objectOf(const Value& value) { return value.recordAs<BrimloObject>(); }
+
+bool contains(const std::vector<BoxKey>& keys, const BoxKey& key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+}  // namespace
+
+Keystore::Keystore(BoxBaseImpl* box) : box_(box) {}
+
+Keystore::~Keystore() = default;
+
+bool Keystore::containsKey(const BoxKey& key) const { return index_.contains(key); }
+
+FramePtr Keystore::get(const BoxKey& key) const {
+  const FramePtr* frame = index_.find(key);
+  return frame ? *frame : nullptr;
+}
+
+FramePtr Keystore::getAt(std::size_t index) const { return index_.getAt(index); }
+
+std::vector<FramePtr> Keystore::frames() const {
+  std::vector<FramePtr> out;
+  out.reserve(index_.length());
+  for (const auto& node : index_) out.push_back(node.value());
+  return out;
+}
+
+std::vector<BoxKey> Keystore::getKeys() const {
+  std::vector<BoxKey> out;
+  out.reserve(index_.length());
+  for (const auto& node : index_) out.push_back(node.key());
+  return out;
+}
+
+std::vector<Value> Keystore::getValues() const {
+  std::vector<Value> out;
+  out.reserve(index_.length());
+  for (const auto& node : index_) out.push_back(node.value()->value);
+  return out;
+}
+
+void Keystore::link(BrimloObject& object, const BoxKey& key) {
+  if (!box_) return;
+  if (auto current = object.box()) {
+    if (current.get() != box_) {
+      throw BrimloError("The same instance of an BrimloObject cannot be stored in two different boxes.");
+    }
+    if (object.key() && *object.key() != key) {
+      throw BrimloError("The same instance of an BrimloObject cannot be stored with two different keys (\"" +
+                        object.key()->toString() + "\" and \"" + key.toString() + "\").");
+    }
+  }
+  object.linkToBox(box_->weak_from_this().lock(), key);
+}
+
+FramePtr Keystore::insert(FramePtr frame, bool notify) {
+  std::optional<FramePtr> result;
+  if (frame->deleted) {
+    result = index_.remove(frame->key);
+  } else {
+    if (frame->key.isInt() && frame->key.asInt() > autoIncrement_) autoIncrement_ = frame->key.asInt();
+    if (auto object = objectOf(frame->value)) link(*object, frame->key);
+    result = index_.insert(frame->key, frame);
+  }
+  if (result) {
+    ++deletedEntries_;
+    auto old = objectOf((*result)->value);
+    if (old && old != objectOf(frame->value)) old->dispose();
+  }
+  if (notify && (!frame->deleted || result)) raise(frame->key, frame->deleted ? nullptr : &frame->value);
+  return result ? *result : nullptr;
+}
+
+std::int64_t Keystore::autoIncrement() { return ++autoIncrement_; }
+
+bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
+  transactions_.emplace_back();
+  // A key met twice in one batch keeps the frame from before the batch, so a
+  // failed write restores what was there before it, not its own first frame.
+  std::unordered_set<BoxKey> touched;
+  try {
+    for (const FramePtr& frame : frames) {
+      const bool firstTouch = frames.size() == 1 || touched.insert(frame->key).second;
+      FramePtr replaced = insert(frame, true);
+      KeyTransaction& transaction = transactions_.back();
+      if (!frame->deleted) transaction.added.push_back(frame->key);
+      if (replaced && firstTouch) transaction.deleted[frame->key] = std::move(replaced);
+    }
+  } catch (...) {
+    cancelNewestTransaction();
+    throw;
+  }
+  const KeyTransaction& transaction = transactions_.back();
+  if (transaction.added.empty() && transaction.deleted.empty()) {
+    transactions_.pop_back();
+    return false;
+  }
+  return true;
+}
+
+void Keystore::commitTransaction() {
+  if (!transactions_.empty()) transactions_.pop_front();
+}
+
+void Keystore::cancelTransaction() {
+  if (!transactions_.empty()) cancelAt(0);
+}
+
+void Keystore::cancelNewestTransaction() {
+  if (!transactions_.empty()) cancelAt(transactions_.size() - 1);
+}
+
+void Keystore::cancelAt(std::size_t position) {
+  KeyTransaction cancelled = std::move(transactions_[position]);
+  transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(position));
+  // The transactions from `position` on are the later ones, oldest first.
+  const auto later = [&] { return transactions_.begin() + static_cast<std::ptrdiff_t>(position); };
+
+  for (const auto& [key, previous] : cancelled.deleted) {
+    bool handedOver = false;
+    for (auto it = later(); it != transactions_.end(); ++it) {
+      if (it->deleted.count(key) || contains(it->added, key)) {
+        it->deleted[key] = previous;
+        handedOver = true;
+        break;
+      }
+    }
+    if (!handedOver) restore(key, previous);
+  }
+
+  std::unordered_set<BoxKey> seen;
+  for (const BoxKey& key : cancelled.added) {
+    if (cancelled.added.size() > 1 && !seen.insert(key).second) continue;
+    const bool override = cancelled.deleted.count(key) > 0;
+    bool handedOver = false;
+    for (auto it = later(); it != transactions_.end(); ++it) {
+      if (auto found = it->deleted.find(key); found != it->deleted.end()) {
+        if (!override) it->deleted.erase(found);
+        handedOver = true;
+        break;
+      }
+      if (contains(it->added, key)) {
+        handedOver = true;
+        break;
+      }
+    }
+    if (!handedOver && !override) unstore(key);
+  }
+}
+
+void Keystore::restore(const BoxKey& key, const FramePtr& previous) {
+  std::optional<FramePtr> current = index_.insert(key, previous);
+  auto restored = objectOf(previous->value);
+  if (current) {
+    auto failed = objectOf((*current)->value);
+    if (failed && failed != restored) failed->dispose();
+  }
+  // The record was detached when the failed write displaced it; it is back
+  // in the box now.
+  if (restored && !restored->box() && box_) restored->linkToBox(box_->weak_from_this().lock(), key);
+  raise(key, &previous->value);
+}
+
+void Keystore::unstore(const BoxKey& key) {
+  std::optional<FramePtr> removed = index_.remove(key);
+  if (removed) {
+    if (auto object = objectOf((*removed)->value)) object->dispose();
+  }
+  raise(key, nullptr);
+}
+
+void Keystore::raise(const BoxKey& key, const Value* value) {
+  if (!events_.hasListeners() || events_.isClosed()) return;
+  events_.add(BoxEvent{key, value ? *value : Value(), value == nullptr});
+}
+
+Future<void> Keystore::close() { return events_.close(); }
+
+}  // namespace brimlo
