@@ -46,7 +46,7 @@ class DateTime {
   static DateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int millisecond = 0);
 
-  std::int64_t microsecondsSinceEpoch() const noexcept { return micros_; }
+  constexpr std::int64_t microsecondsSinceEpoch() const noexcept { return micros_; }
   /// Whole milliseconds, rounded toward negative infinity.
   std::int64_t millisecondsSinceEpoch() const noexcept;
   bool isUtc() const noexcept { return utc_; }
