@@ -1,0 +1,18 @@
+#pragma once
+
+#include "registry/type_adapter.h"
+
+namespace brimlo {
+
+/// Codec of id 16: a date-time without time-zone flag, stored as whole
+/// milliseconds since the epoch (float64). Reads back as a DateTimeWithoutTZ
+/// in local time; RangeError for a count outside +-8,640,000,000,000,000.
+class DateTimeAdapter final : public TypeAdapter {
+ public:
+  static constexpr int kTypeId = 16;
+  int typeId() const override { return kTypeId; }
+  Value read(BinaryReader& reader) const override;
+  void write(BinaryWriter& writer, const Value& value) const override;
+};
+
+}  // namespace brimlo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "binary/binary_writer.h"
+#include "registry/type_registry.h"
+
+namespace brimlo {
+
+/// Encodes values, keys and whole frames into one growable buffer. Made for
+/// one batch of frames and then discarded; when a write throws, bytes of the
+/// enclosing values stay in the buffer, so a failed batch must not be used.
+///
+/// Besides the failures of `write`, every operation refuses what the format
+/// cannot hold with a BrimloError, before writing any byte of that item:
+/// integer keys outside 0..4294967295, string keys over 255 UTF-8 bytes,
+/// BrimloList box names over 255 bytes, strings that are not valid UTF-8,
+/// counts over 4294967295 and values nested deeper than kMaxNestingDepth.
+/// The registry must outlive the writer.
+class BinaryWriterImpl final : public BinaryWriter {
+ public:
+  static constexpr std::size_t kInitialCapacity = 4096;
+
+  explicit BinaryWriterImpl(const TypeRegistry& registry);
+
+  void writeByte(int byte) override;
+  void writeUint32(std::uint32_t value) override;
+  void writeInt(std::int64_t value) override;
+  void writeDouble(double value) override;
+  void writeBool(bool value) override;
+  void writeString(std::string_view utf8, bool writeByteCount = true) override;
+  void writeByteList(const Bytes& bytes) override;
+  void writeIntList(const IntList& list) override;
+  void writeDoubleList(const DoubleList& list) override;
+  void writeBoolList(const BoolList& list) override;
+  void writeStringList(const StringList& list) override;
+  void writeList(const ValueList& list) override;
+  void writeMap(const ValueMap& map) override;
+  /// Resolves the list against its box first (which may throw).
+  void writeBrimloList(const BrimloListImpl& list) override;
+  void writeKey(const BoxKey& key) override;
+  void write(const Value& value) override;
+
+  /// Appends the frame: length, key, value (none for a deletion) and the
+  /// CRC-32 of all of that. Returns the frame length L.
+  std::uint32_t writeFrame(const Frame& frame);
+
+  /// The bytes written so far; a view into the buffer, valid until the next
+  /// write or the writer's end.
+  std::span<const std::uint8_t> toBytes() const noexcept { return {buffer_.get(), offset_}; }
+  std::size_t capacity() const noexcept { return capacity_; }
+
+ private:
+  void ensureRoom(std::size_t bytes);
+  void putRaw(const void* bytes, std::size_t length);
+  void putUint32(std::uint32_t value) noexcept;  // room must have been made
+  void putDouble(double value) noexcept;         // room must have been made
+  void writeCount(std::size_t count);
+  /// Throws BrimloError for a string the format cannot hold.
+  void checkString(std::string_view utf8);
+
+  const TypeRegistry& registry_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
+  std::size_t offset_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace brimlo

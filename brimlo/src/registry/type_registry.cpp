@@ -1,0 +1,74 @@
+#include "registry/type_registry.h"
+
+#include <iostream>
+#include <string>
+
+#include "binary/type_ids.h"
+#include "util/errors.h"
+
+namespace brimlo {
+
+namespace {
+
+constexpr const char* kUniversalTypeWarning =
+    "Registering type adapters for dynamic type is must be avoided, otherwise all the write requests to Brimlo will "
+    "be handled by given adapter. Please explicitly provide adapter type on registerAdapter method to avoid this kind "
+    "of issues. For example if you want to register MyTypeAdapter for MyType class you can call like this: "
+    "registerAdapter<MyType>(MyTypeAdapter())";
+
+void checkApplicationTypeId(int typeId) {
+  if (typeId < 0 || typeId > kMaxApplicationTypeId) {
+    throw BrimloError("TypeId " + std::to_string(typeId) + " not allowed.");
+  }
+}
+
+}  // namespace
+
+void TypeRegistryImpl::registerAdapter(std::shared_ptr<const TypeAdapter> adapter, ValueType type, bool internal) {
+  if (type.universal) std::cout << kUniversalTypeWarning << '\n' << std::flush;
+
+  int typeId = adapter->typeId();
+  if (!internal) {
+    checkApplicationTypeId(typeId);
+    if (byId_[typeId + kApplicationTypeIdOffset] != nullptr) {
+      throw BrimloError("There is already a TypeAdapter for typeId " + std::to_string(typeId) + ".");
+    }
+    typeId += kApplicationTypeIdOffset;
+  } else if (typeId < 0 || typeId >= static_cast<int>(byId_.size())) {
+    throw BrimloError("TypeId " + std::to_string(typeId) + " not allowed.");
+  }
+
+  ResolvedAdapter entry{std::move(adapter), typeId, std::move(type)};
+  if (ResolvedAdapter* existing = byId_[typeId]) {
+    *existing = std::move(entry);  // an internal codec replaced where it stood in the order
+    return;
+  }
+  ordered_.push_back(std::make_unique<ResolvedAdapter>(std::move(entry)));
+  byId_[typeId] = ordered_.back().get();
+}
+
+bool TypeRegistryImpl::isAdapterRegistered(int typeId) const {
+  checkApplicationTypeId(typeId);
+  return byId_[typeId + kApplicationTypeIdOffset] != nullptr;
+}
+
+const ResolvedAdapter* TypeRegistryImpl::findAdapterForTypeId(int typeId) const {
+  if (typeId < 0 || typeId >= static_cast<int>(byId_.size())) return nullptr;
+  return byId_[typeId];
+}
+
+const ResolvedAdapter* TypeRegistryImpl::findAdapterForValue(const Value& value) const {
+  const ResolvedAdapter* supertypeMatch = nullptr;
+  for (const auto& entry : ordered_) {
+    if (entry->matchesRuntimeType(value)) return entry.get();
+    if (supertypeMatch == nullptr && entry->matchesType(value)) supertypeMatch = entry.get();
+  }
+  return supertypeMatch;
+}
+
+void TypeRegistryImpl::resetAdapters() {
+  ordered_.clear();
+  byId_.fill(nullptr);
+}
+
+}  // namespace brimlo
