@@ -4,10 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#if __has_include("adapters/builtin_adapters.h")  // TEMP until the built-in codecs land
 #include "adapters/builtin_adapters.h"
-#define BRIMLO_HAS_BUILTIN_ADAPTERS 1
-#endif
 #include "backend/vm/backend_manager.h"
 #include "util/errors.h"
 
@@ -24,11 +21,7 @@ std::string lowercase(std::string_view name) {
 
 }  // namespace
 
-BrimloImpl::BrimloImpl(FileSystem& fileSystem) : fileSystem_(fileSystem) {
-#ifdef BRIMLO_HAS_BUILTIN_ADAPTERS
-  registerBuiltinAdapters(*this);
-#endif
-}
+BrimloImpl::BrimloImpl(FileSystem& fileSystem) : fileSystem_(fileSystem) { registerBuiltinAdapters(*this); }
 
 BrimloImpl::~BrimloImpl() = default;
 
