@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/storage_backend_memory.h"
+#include "box/box_listenable.h"
+#include "box/compaction_strategy.h"
+#include "box_test_support.h"
+#include "file_test_support.h"
+#include "util/errors.h"
+
+namespace brimlo::testing {
+namespace {
+
+constexpr const char* kClosed = "Box has already been closed.";
+
+std::vector<BoxKey> keysOf(const BoxBaseImpl& box) { return box.keys(); }
+
+using BoxTest = BoxFixture;
+
+TEST_F(BoxTest, AddTakesTheNextIntegerKey) {
+  auto box = open();
+  for (std::int64_t expected : {0, 1, 2}) EXPECT_EQ(loop.await(box->add("v")), expected);
+  loop.await(box->deleteKey(2));
+  EXPECT_EQ(loop.await(box->add("w")), 3);
+  EXPECT_EQ(keysOf(*box), (std::vector<BoxKey>{0, 1, 3}));
+}
+
+TEST_F(BoxTest, AddContinuesAfterTheLargestKeyOfTheFile) {
+  manager->backend("sales").stored = {Frame::make(7, "a"), Frame::deletion(7), Frame::make(3, "b")};
+  auto box = open();
+  EXPECT_EQ(loop.await(box->add("c")), 8);
+}
+
+TEST_F(BoxTest, IntegersSortBeforeTexts) {
+  auto box = open();
+  loop.await(box->putAll({{10, "ten"}, {"b", "bee"}, {2, "two"}, {"a", "ay"}}));
+  EXPECT_EQ(keysOf(*box), (std::vector<BoxKey>{2, 10, "a", "b"}));
+  EXPECT_EQ(box->values(), (std::vector<Value>{"two", "ten", "ay", "bee"}));
+  EXPECT_EQ(box->getAt(2), Value("ay"));
+  EXPECT_THROW(box->getAt(4), RangeError);
+
+  loop.await(box->putAt(1, "TEN"));
+  EXPECT_EQ(box->get(10), Value("TEN"));
+  const auto writes = manager->backend("sales").writes.size();
+  Future<void> bad = box->putAt(4, "x");
+  EXPECT_TRUE(bad.hasError());  // at once, before anything is written
+  EXPECT_THROW(bad.get(), RangeError);
+  EXPECT_EQ(manager->backend("sales").writes.size(), writes);
+}
+
+TEST_F(BoxTest, PutOnAnExistingKeySupersedesIt) {
+  auto box = open();
+  loop.await(box->put("k", 1));
+  watch(*box);
+  const auto superseded = box->keystore().deletedEntries();
+  loop.await(box->put("k", 2));
+  EXPECT_EQ(box->length(), 1u);
+  EXPECT_EQ(box->keystore().deletedEntries(), superseded + 1);
+  EXPECT_EQ(takeEvents(), (std::vector<BoxEvent>{{"k", 2}}));
+}
+
+TEST_F(BoxTest, DeleteWritesOnlyPresentKeys) {
+  auto box = open();
+  loop.await(box->put("k", 1));
+  watch(*box);
+  auto& backend = manager->backend("sales");
+  const auto writes = backend.writes.size();
+
+  loop.await(box->deleteKey("absent"));
+  EXPECT_EQ(backend.writes.size(), writes);
+  EXPECT_TRUE(takeEvents().empty());
+
+  loop.await(box->deleteAll({"absent", "k"}));
+  ASSERT_EQ(backend.writes.size(), writes + 1);
+  ASSERT_EQ(backend.writes.back().size(), 1u);
+  EXPECT_TRUE(backend.writes.back()[0]->deleted);
+  auto seen = takeEvents();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].deleted);
+  EXPECT_TRUE(seen[0].value.isNull());
+  EXPECT_EQ(box->length(), 0u);
+}
+
+TEST_F(BoxTest, WritesShowBeforeTheyComplete) {
+  auto box = open();
+  auto& backend = manager->backend("sales");
+  backend.deferWrites = true;
+  watch(*box);
+  Future<void> put = box->put("k", "new");
+  EXPECT_FALSE(put.isReady());
+  EXPECT_EQ(box->get("k"), Value("new"));
+  EXPECT_EQ(box->length(), 1u);
+  EXPECT_EQ(takeEvents(), (std::vector<BoxEvent>{{"k", "new"}}));  // delivered while the write waits
+  backend.completeNextWrite();
+  loop.await(put);
+  EXPECT_EQ(box->keystore().pendingTransactions(), 0u);
+}
+
+TEST_F(BoxTest, FailedWriteRollsBackWhileTheNextOneCommits) {
+  auto box = open();
+  loop.await(box->put("k", "old"));
+  auto& backend = manager->backend("sales");
+  backend.deferWrites = true;
+  watch(*box);
+
+  Future<void> first = box->put("k", "new");
+  Future<void> second = box->put("j", "other");
+  Future<std::int64_t> third = box->add("added");
+  backend.completeNextWrite(std::make_exception_ptr(FileSystemError("disk full", "fake.brimlo")));
+  backend.completeNextWrite();
+  backend.completeNextWrite(std::make_exception_ptr(FileSystemError("disk gone", "fake.brimlo")));
+
+  EXPECT_EQ(failureOf(first), "disk full");
+  loop.await(second);
+  EXPECT_EQ(failureOf(third), "disk gone");
+  EXPECT_EQ(box->get("k"), Value("old"));
+  EXPECT_EQ(box->get("j"), Value("other"));
+  EXPECT_EQ(keysOf(*box), (std::vector<BoxKey>{"j", "k"}));
+  EXPECT_EQ(takeEvents(),
+            (std::vector<BoxEvent>{{"k", "new"}, {"j", "other"}, {0, "added"}, {"k", "old"}, {0, Value(), true}}));
+}
+
+TEST_F(BoxTest, WriteThatThrowsAtOnceCancelsOnlyItself) {
+  auto box = open();
+  auto& backend = manager->backend("sales");
+  backend.deferWrites = true;
+  Future<void> earlier = box->put("a", 1);
+  backend.throwOnNextWrite = std::make_exception_ptr(BrimloError("refused"));
+  Future<void> refused = box->put("b", 2);
+  EXPECT_TRUE(refused.hasError());
+  EXPECT_FALSE(box->containsKey("b"));
+  EXPECT_EQ(box->keystore().pendingTransactions(), 1u);
+  backend.completeNextWrite();
+  loop.await(earlier);
+  EXPECT_EQ(box->get("a"), Value(1));
+  EXPECT_EQ(failureOf(refused), "refused");
+}
+
+TEST_F(BoxTest, ReplacedRecordIsDetached) {
+  auto box = open();
+  auto first = std::make_shared<TestSale>("first");
+  auto second = std::make_shared<TestSale>("second");
+  loop.await(box->put(0, record(first)));
+  EXPECT_EQ(first->box(), box);
+  EXPECT_EQ(first->key(), std::optional<BoxKey>(0));
+
+  loop.await(box->put(0, record(first)));  // the same object again stays linked
+  EXPECT_EQ(first->key(), std::optional<BoxKey>(0));
+
+  loop.await(box->put(0, record(second)));
+  EXPECT_EQ(first->box(), nullptr);
+  EXPECT_FALSE(first->key().has_value());
+  EXPECT_EQ(second->key(), std::optional<BoxKey>(0));
+  EXPECT_EQ(failureOf(first->deleteFromBox()), "This object is currently not in a box.");
+
+  loop.await(second->deleteFromBox());
+  EXPECT_EQ(box->length(), 0u);
+  EXPECT_FALSE(second->key().has_value());
+}
+
+TEST_F(BoxTest, RecordBelongsToOneBoxAndOneKey) {
+  auto sales = open("sales");
+  auto other = open("archive");
+  auto sale = std::make_shared<TestSale>();
+  loop.await(sales->put(5, record(sale)));
+  EXPECT_EQ(failureOf(sales->put(6, record(sale))),
+            "The same instance of an BrimloObject cannot be stored with two different keys (\"5\" and \"6\").");
+  EXPECT_EQ(failureOf(other->put(5, record(sale))),
+            "The same instance of an BrimloObject cannot be stored in two different boxes.");
+  EXPECT_FALSE(sales->containsKey(6));
+  EXPECT_EQ(other->length(), 0u);
+  EXPECT_EQ(sale->key(), std::optional<BoxKey>(5));
+}
+
+TEST_F(BoxTest, RollbackRelinksTheRestoredRecord) {
+  auto box = open();
+  auto kept = std::make_shared<TestSale>("kept");
+  auto failed = std::make_shared<TestSale>("failed");
+  loop.await(box->put(0, record(kept)));
+  manager->backend("sales").failNextWrite = std::make_exception_ptr(FileSystemError("disk full", "x"));
+  EXPECT_EQ(failureOf(box->put(0, record(failed))), "disk full");
+  EXPECT_EQ(box->getAs<TestSale>(0), kept);
+  EXPECT_EQ(kept->key(), std::optional<BoxKey>(0));
+  EXPECT_EQ(kept->box(), box);
+  EXPECT_FALSE(failed->key().has_value());
+  EXPECT_EQ(failed->box(), nullptr);
+}
+
+TEST_F(BoxTest, NamesAreCaseInsensitive) {
+  auto box = loop.await(root.openBox<TestSale>("Sales"));
+  EXPECT_EQ(box->name(), "sales");
+  EXPECT_EQ(root.box<TestSale>("SALES"), box);
+  EXPECT_TRUE(root.isBoxOpen("sAlEs"));
+  EXPECT_EQ(loop.await(root.openBox<TestSale>("SALES")), box);
+  EXPECT_EQ(manager->opened, (std::vector<std::string>{"sales"}));
+}
+
+TEST_F(BoxTest, ConcurrentOpeningsOpenOnce) {
+  Future<std::shared_ptr<BoxImpl>> a = root.openBox<TestSale>("sales");
+  Future<std::shared_ptr<BoxImpl>> b = root.openBox<TestSale>("Sales");
+  auto boxA = loop.await(a);
+  auto boxB = loop.await(b);
+  EXPECT_EQ(boxA, boxB);
+  EXPECT_EQ(manager->opened.size(), 1u);
+  EXPECT_EQ(manager->backend("sales").initializeCalls, 1);
+}
+
+TEST_F(BoxTest, FindingBoxesFailsWithExactMessages) {
+  EXPECT_EQ(errorOf([&] { root.box<TestSale>("sales"); }), "Box not found. Did you forget to call Brimlo.openBox()?");
+  open("sales");
+  EXPECT_EQ(errorOf([&] { root.box<TestProduct>("Sales"); }),
+            "The box \"sales\" is already open and of type Box<TestSale>.");
+  EXPECT_EQ(failureOf(root.openBox<TestProduct>("sales")),
+            "The box \"sales\" is already open and of type Box<TestSale>.");
+}
+
+TEST_F(BoxTest, FailedOpeningClosesTheBoxAndCanBeRetried) {
+  auto& backend = manager->backend("sales");
+  backend.failInitialize = std::make_exception_ptr(FileSystemError("locked", "sales.lock"));
+  Future<std::shared_ptr<BoxImpl>> a = root.openBox<TestSale>("sales");
+  Future<std::shared_ptr<BoxImpl>> b = root.openBox<TestSale>("sales");
+  EXPECT_EQ(failureOf(a), "locked");
+  EXPECT_EQ(failureOf(b), "locked");
+  loop.runUntilIdle();
+  EXPECT_EQ(backend.closeCalls, 1);
+  EXPECT_FALSE(root.isBoxOpen("sales"));
+
+  backend.failInitialize = nullptr;
+  auto box = open("sales");
+  EXPECT_TRUE(box->isOpen());
+}
+
+TEST_F(BoxTest, MissingHomePathFailsTheOpening) {
+  BrimloImpl bare;
+  const char* expected = "You need to initialize Brimlo or provide a path to store the box.";
+  EXPECT_EQ(failureOf(bare.openBox<TestSale>("sales")), expected);
+  EXPECT_EQ(failureOf(bare.openBox<TestSale>("sales")), expected);  // nothing left half-open
+}
+
+TEST_F(BoxTest, ClosedBoxRefusesEverything) {
+  auto box = open();
+  loop.await(box->put("k", 1));
+  loop.await(box->close());
+  EXPECT_FALSE(box->isOpen());
+  EXPECT_FALSE(root.isBoxOpen("sales"));
+  EXPECT_EQ(manager->backend("sales").closeCalls, 1);
+
+  EXPECT_EQ(errorOf([&] { box->get("k"); }), kClosed);
+  EXPECT_EQ(errorOf([&] { box->length(); }), kClosed);
+  EXPECT_EQ(errorOf([&] { box->keys(); }), kClosed);
+  EXPECT_EQ(errorOf([&] { box->getAt(0); }), kClosed);
+  EXPECT_EQ(errorOf([&] { box->watch(); }), kClosed);
+  EXPECT_EQ(failureOf(box->put("k", 2)), kClosed);
+  EXPECT_EQ(failureOf(box->add(2)), kClosed);
+  EXPECT_EQ(failureOf(box->putAt(0, 2)), kClosed);
+  EXPECT_EQ(failureOf(box->deleteKey("k")), kClosed);
+  EXPECT_EQ(failureOf(box->compact()), kClosed);
+  loop.await(box->close());  // again: nothing
+  EXPECT_EQ(manager->backend("sales").closeCalls, 1);
+}
+
+TEST_F(BoxTest, RootCloseClosesAllAndBoxesReopen) {
+  auto sales = open("sales");
+  auto products = loop.await(root.openBox<TestProduct>("products"));
+  loop.await(root.close());
+  EXPECT_FALSE(sales->isOpen());
+  EXPECT_FALSE(products->isOpen());
+  EXPECT_FALSE(root.isBoxOpen("sales"));
+  auto again = open("sales");
+  EXPECT_NE(again, sales);
+  EXPECT_TRUE(again->isOpen());
+}
+
+TEST_F(BoxTest, OldBoxClosingLateLeavesTheNewOneRegistered) {
+  auto old = open("sales");
+  Future<void> closing = old->close();  // unregisters only after its events stream closed
+  root.unregisterBox("sales");
+  auto fresh = open("sales");
+  loop.await(closing);
+  EXPECT_TRUE(root.isBoxOpen("sales"));
+  EXPECT_EQ(root.box<TestSale>("sales"), fresh);
+}
+
+TEST(CompactionStrategy, Thresholds) {
+  struct Case {
+    std::int64_t entries, deleted;
+    bool compact;
+  } cases[] = {
+      {400, 61, true},   {407, 61, false}, {1, 60, false}, {0, 60, false}, {1000, 150, false} /* exactly 0.15 */,
+      {1000, 151, true}, {0, 61, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(defaultCompactionStrategy(c.entries, c.deleted), c.compact) << c.entries << " / " << c.deleted;
+  }
+}
+
+// The box file holds `live` live entries and `superseded` older frames before
+// one more write of a new key.
+TEST_F(BoxTest, CompactsAfterAWriteOnlyPastTheThreshold) {
+  struct Case {
+    std::int64_t liveAfterWrite, superseded;
+    bool compacts;
+  } cases[] = {{400, 61, true}, {407, 61, false}, {10, 60, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.liveAfterWrite) + " / " + std::to_string(c.superseded));
+    const std::string name = "box" + std::to_string(c.liveAfterWrite) + "_" + std::to_string(c.superseded);
+    auto& backend = manager->backend(name);
+    for (std::int64_t n = 0; n < c.superseded; ++n) backend.stored.push_back(Frame::make(0, "old"));
+    for (std::int64_t k = 0; k < c.liveAfterWrite - 1; ++k) backend.stored.push_back(Frame::make(k, "live"));
+    auto box = open(name);
+    ASSERT_EQ(box->keystore().deletedEntries(), c.superseded);
+    loop.await(box->put("new", 1));
+    EXPECT_EQ(backend.compactions.size(), c.compacts ? 1u : 0u);
+    if (c.compacts) {
+      EXPECT_EQ(box->keystore().deletedEntries(), 0);
+      EXPECT_EQ(backend.compactions[0].size(), static_cast<std::size_t>(c.liveAfterWrite));
+    } else {
+      EXPECT_EQ(box->keystore().deletedEntries(), c.superseded);
+    }
+  }
+}
+
+TEST_F(BoxTest, NoCompactionAfterAFailedWrite) {
+  auto& backend = manager->backend("sales");
+  for (std::int64_t k = 0; k < 100; ++k) backend.stored.push_back(Frame::make(k, "old"));
+  for (std::int64_t k = 0; k < 100; ++k) backend.stored.push_back(Frame::make(k, "live"));
+  auto box = open();
+  backend.failNextWrite = std::make_exception_ptr(FileSystemError("disk full", "x"));
+  EXPECT_EQ(failureOf(box->put(1, "x")), "disk full");
+  EXPECT_TRUE(backend.compactions.empty());
+  loop.await(box->compact());  // asked for explicitly it runs
+  EXPECT_EQ(backend.compactions.size(), 1u);
+}
+
+TEST(StorageBackendMemory, CompletesAtOnceAndRefusesCompaction) {
+  ManualEventLoop loop;
+  StorageBackendMemory backend;
+  EXPECT_FALSE(backend.supportsCompaction());
+  EXPECT_TRUE(backend.writeFrames({Frame::make(1, 1)}).isReady());
+  Future<void> compaction = backend.compact({});
+  ASSERT_TRUE(compaction.hasError());
+  try {
+    compaction.get();
+    FAIL();
+  } catch (const UnsupportedError& e) {
+    EXPECT_STREQ(e.what(), "This operation is unsupported for memory boxes.");
+  }
+  EXPECT_TRUE(backend.close().isReady());
+}
+
+TEST_F(BoxTest, ListenableCallsListenersAfterEachChange) {
+  auto box = open();
+  BoxListenable& listenable = box->listenable();
+  EXPECT_EQ(&listenable.value(), box.get());
+  std::vector<std::string> calls;
+  BoxListenable::ListenerId second = 0;
+  const auto first = listenable.addListener([&] {
+    calls.push_back("first");
+    listenable.removeListener(second);  // removing during dispatch: not called any more
+  });
+  second = listenable.addListener([&] { calls.push_back("second"); });
+  const auto third = listenable.addListener([&] { calls.push_back("third"); });
+  loop.await(box->put("k", 1));
+  loop.runUntilIdle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+
+  calls.clear();
+  listenable.removeListener(first);
+  listenable.removeListener(third);
+  EXPECT_FALSE(box->watch().hasListeners());  // the last one gone: unsubscribed
+  loop.await(box->put("k", 2));
+  loop.runUntilIdle();
+  EXPECT_TRUE(calls.empty());
+}
+
+// Keys the file format cannot hold are refused while the batch is encoded:
+// the write fails, the index is rolled back and the file stays readable.
+TEST(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
+  ManualEventLoop loop;
+  TempDir dir;
+  BrimloImpl root;
+  root.init(dir.path());
+  auto box = loop.await(root.openBox<TestSale>("sales"));
+  Future<void> tooLarge = box->put(std::int64_t{4294967296}, "x");
+  Future<void> tooLong = box->put(std::string(256, 'k'), "y");
+  Future<void> fine = box->put(4294967295u, "z");
+  EXPECT_THROW(loop.await(tooLarge), BrimloError);
+  EXPECT_THROW(loop.await(tooLong), BrimloError);
+  loop.await(fine);
+  EXPECT_EQ(box->keys(), (std::vector<BoxKey>{4294967295u}));
+  loop.await(root.close());
+
+  auto reopened = loop.await(root.openBox<TestSale>("sales"));
+  EXPECT_EQ(reopened->keys(), (std::vector<BoxKey>{4294967295u}));
+  EXPECT_EQ(reopened->get(4294967295u), Value("z"));
+  loop.await(root.close());
+}
+
+}  // namespace
+}  // namespace brimlo::testing
