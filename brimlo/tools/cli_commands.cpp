@@ -130,7 +130,12 @@ int compactCommand(const std::string& path, std::ostream& out, std::ostream& err
         << "bytes after: " << fileLength(fileSystem, path) << "\n";
     return kExitOk;
   } catch (const std::exception& e) {
-    err << "brimlo compact: " << path << ": " << e.what() << "\n";
+    err << "brimlo compact: " << path << ": ";
+    // The engine holds the lock file while a box is open.
+    const auto* fileError = dynamic_cast<const FileSystemError*>(&e);
+    const bool locked = fileError && std::filesystem::path(fileError->path()).filename() == boxName + ".lock";
+    if (locked) err << "the box \"" << boxName << "\" is open in another process (";
+    err << e.what() << (locked ? ")" : "") << "\n";
     try {
       loop.await(root.close());
     } catch (const std::exception&) {

@@ -332,7 +332,7 @@ TEST_F(BrimloTool, CompactRefusesABoxOpenInAnotherProcess) {
 
   const RunResult r = run({"compact", boxFile("sales").string()});
   EXPECT_NE(r.exitStatus, 0);
-  EXPECT_NE(r.err.find("brimlo compact: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the box \"sales\" is open in another process"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(boxFile("sales")), before);
   loop.await(root.close());
 }
