@@ -143,7 +143,7 @@ void SalesScreenState::_deleteSale(const QString& id) {
   // load below no longer lists it. A failed write restores it in the box.
   box_->deleteKey(*found);
   _loadSales();
-  emit messageRequested(QStringLiteral("Venta eliminada"), true);
+  emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("error"));
 }
 
 QVariant SalesScreenState::saleAt(int row) const {

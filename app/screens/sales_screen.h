@@ -96,8 +96,8 @@ class SalesScreenState : public QObject {
   void totalsChanged();
   void searchTextChanged();
   void rangeChanged();
-  /// A short result for the window's message bar; `error` asks for red.
-  void messageRequested(const QString& text, bool error);
+  /// A short result for the window's message bar; `kind` as MyApp.showMessage takes it.
+  void messageRequested(const QString& text, const QString& kind);
 
  private:
   void attach(std::shared_ptr<brimlo::BoxBaseImpl> box);

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The new-sale screen (route "/cart"): the catalogue with a quantity per
+// product, a comment and "Guardar Venta". Its state lives in CartScreenState.
+Page {
+    id: root
+    objectName: "cartScreen"
+    property var routeArguments
+
+    readonly property alias state: cartState
+
+    CartScreenState {
+        id: cartState
+        comment: commentField.text
+        onCloseRequested: (message) => {
+            MyApp.navigator.pop()
+            MyApp.showMessage(message, "")
+        }
+    }
+
+    background: Rectangle { color: "#FAFAFA" }
+
+    header: ToolBar {
+        Material.background: "transparent"
+        Material.elevation: 0
+        ToolButton {
+            objectName: "backButton"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "arrow_back" }
+            onClicked: MyApp.navigator.pop()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Elegir Productos"
+            font.pixelSize: 20
+            font.bold: true
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        TextArea {
+            id: commentField
+            objectName: "commentField"
+            Layout.fillWidth: true
+            Layout.maximumHeight: 2 * font.pixelSize * 1.4 + topPadding + bottomPadding + 8
+            placeholderText: "Comentario (opcional)"
+            wrapMode: TextEdit.Wrap
+            Material.containerStyle: Material.Outlined
+        }
+
+        ListView {
+            id: list
+            objectName: "productList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            bottomMargin: 88
+            model: cartState.products
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Rectangle {
+                id: row
+                required property int index
+                required property string name
+                required property string priceText
+                required property var quantity
+                objectName: "cartProduct_" + index
+                width: ListView.view.width
+                implicitHeight: 72
+                radius: 12
+                color: "white"
+                border.color: "#EEEEEE"
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 8
+                    spacing: 12
+                    Rectangle {
+                        width: 40
+                        height: 40
+                        radius: 10
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "#8E24AA" }
+                            GradientStop { position: 1; color: "#EC407A" }
+                        }
+                        Icon { anchors.centerIn: parent; name: "shopping_cart"; color: "white"; size: 20 }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
+                        Label { text: row.priceText; color: "#616161" }
+                    }
+                    ToolButton {
+                        objectName: "minusButton"
+                        contentItem: Icon { name: "remove_circle_outline"; color: "#E53935" }
+                        onClicked: cartState._decrement(row.index)
+                    }
+                    Label {
+                        objectName: "quantityLabel"
+                        text: row.quantity
+                        font.pixelSize: 16
+                        font.bold: true
+                        horizontalAlignment: Text.AlignHCenter
+                        Layout.minimumWidth: 24
+                    }
+                    ToolButton {
+                        objectName: "plusButton"
+                        contentItem: Icon { name: "add_circle_outline"; color: "#43A047" }
+                        onClicked: cartState._increment(row.index)
+                    }
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        id: saveButton
+        objectName: "saveSaleButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        radius: 16
+        leftPadding: 20
+        rightPadding: 24
+        enabled: cartState.canSave
+        highlighted: true
+        Material.accent: Material.DeepOrange
+        contentItem: RowLayout {
+            spacing: 8
+            Icon { name: "save"; color: saveButton.enabled ? "white" : Material.hintTextColor; size: 20 }
+            Label {
+                text: "Guardar Venta"
+                color: saveButton.enabled ? "white" : Material.hintTextColor
+                font.bold: true
+            }
+        }
+        onClicked: cartState._saveSale()
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+
+// The decoration behind the floating buttons: a rounded rectangle (radius 16)
+// with a gradient from orange (top left) to pink (bottom right) and a soft
+// orange shadow 6 units below, blurred by 12. The button placed inside draws
+// no background and no elevation of its own. Sized by its content.
+//
+//   FabDecoration {
+//       ToolButton { background: null; ... }
+//   }
+Item {
+    id: root
+
+    default property alias content: holder.data
+    readonly property int radius: 16
+    readonly property color startColor: "#FFA726"
+    readonly property color endColor: "#EC407A"
+    readonly property color shadowColor: Qt.rgba(1.0, 0x98 / 255, 0.0, 0.3)   // FF9800 at 30 %
+    readonly property int shadowOffsetY: 6
+    readonly property int shadowBlur: 12
+
+    implicitWidth: holder.children.length > 0 ? holder.children[0].implicitWidth : 56
+    implicitHeight: holder.children.length > 0 ? holder.children[0].implicitHeight : 56
+
+    // Drawn with a 2D canvas: it can do a diagonal gradient and a blurred
+    // shadow on every scene-graph backend, the software one included.
+    Canvas {
+        id: canvas
+        readonly property int margin: root.shadowBlur + root.shadowOffsetY
+        x: -margin
+        y: -margin
+        width: root.width + 2 * margin
+        height: root.height + 2 * margin
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const w = root.width, h = root.height, r = Math.min(root.radius, w / 2, h / 2)
+            if (w <= 0 || h <= 0)
+                return
+            ctx.translate(margin, margin)
+            const gradient = ctx.createLinearGradient(0, 0, w, h)
+            gradient.addColorStop(0, root.startColor)
+            gradient.addColorStop(1, root.endColor)
+            ctx.fillStyle = gradient
+            ctx.shadowColor = root.shadowColor
+            ctx.shadowOffsetX = 0
+            ctx.shadowOffsetY = root.shadowOffsetY
+            ctx.shadowBlur = root.shadowBlur
+            ctx.beginPath()
+            ctx.roundedRect(0, 0, w, h, r, r)
+            ctx.fill()
+        }
+    }
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+}

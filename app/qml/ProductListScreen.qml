@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The catalogue (route "/products"): one card per product with edit and
+// delete buttons, and the product dialog. The route hands in the open
+// "products" box as `productsBox`; ProductListScreenState keeps the rest.
+Page {
+    id: root
+    objectName: "productListScreen"
+    property var productsBox
+    property var routeArguments
+
+    readonly property alias state: productsState
+    readonly property alias dialog: productDialog
+
+    ProductListScreenState {
+        id: productsState
+        productsBox: root.productsBox
+        onDialogRequested: productDialog.open()
+    }
+
+    background: Rectangle { color: "#FAFAFA" }
+
+    header: ToolBar {
+        Material.background: "transparent"
+        Material.elevation: 0
+        height: 64
+        ToolButton {
+            objectName: "backButton"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "arrow_back" }
+            onClicked: MyApp.navigator.pop()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Productos"
+            font.pixelSize: 28
+            font.bold: true
+        }
+    }
+
+    Label {
+        objectName: "emptyLabel"
+        anchors.centerIn: parent
+        visible: productsState.empty
+        text: "No hay productos"
+        font.pixelSize: 18
+        color: Material.hintTextColor
+    }
+
+    ListView {
+        id: list
+        objectName: "productList"
+        anchors.fill: parent
+        anchors.margins: 16
+        visible: !productsState.empty
+        clip: true
+        spacing: 8
+        bottomMargin: 88
+        model: productsState.products
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Rectangle {
+            id: row
+            required property int index
+            required property string name
+            required property string priceText
+            objectName: "productRow_" + index
+            width: ListView.view.width
+            implicitHeight: 68
+            radius: 12
+            color: "white"
+            border.color: "#EEEEEE"
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 8
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
+                    Label { text: row.priceText; color: "#616161" }
+                }
+                ToolButton {
+                    objectName: "editButton"
+                    contentItem: Icon { name: "edit"; color: "#1E88E5" }
+                    onClicked: productsState._addOrEditProduct(row.index)
+                }
+                ToolButton {
+                    objectName: "deleteButton"
+                    contentItem: Icon { name: "delete"; color: "#E53935" }
+                    onClicked: productsState._deleteProduct(row.index)
+                }
+            }
+        }
+    }
+
+    FabDecoration {
+        objectName: "addProductFab"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        width: 56
+        height: 56
+        ToolButton {
+            objectName: "addProductButton"
+            anchors.fill: parent
+            background: null
+            contentItem: Icon { name: "add"; color: "white" }
+            onClicked: productsState._addOrEditProduct(-1)
+        }
+    }
+
+    // No cancel button: a click outside closes it and stores nothing.
+    Dialog {
+        id: productDialog
+        objectName: "productDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 360, 400)
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        title: productsState.dialogTitle
+
+        onAboutToShow: {
+            nameField.text = productsState.dialogName
+            priceField.text = productsState.dialogPrice
+            costField.text = productsState.dialogCost
+            nameField.forceActiveFocus()
+        }
+
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 8
+            TextField {
+                id: nameField
+                objectName: "nameField"
+                Layout.fillWidth: true
+                placeholderText: "Nombre"
+            }
+            TextField {
+                id: priceField
+                objectName: "priceField"
+                Layout.fillWidth: true
+                placeholderText: "Precio"
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+            }
+            TextField {
+                id: costField
+                objectName: "costField"
+                Layout.fillWidth: true
+                placeholderText: "Costo"
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "dialogActionButton"
+                text: productsState.dialogActionText
+                flat: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: productsState.submitProductDialog(nameField.text, priceField.text, costField.text)
+    }
+}

@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// One sale on the sales screen: a card that can be swiped away sideways
+// (either way), revealing a red band with a white bin at its right end.
+// `deleted` fires once the swipe has completed; the screen then deletes the
+// sale. Enters by fading in while moving up 50 px, over 300 ms plus 100 ms
+// per position before it.
+SwipeDelegate {
+    id: card
+
+    required property int index
+    required property string saleId
+    required property var itemLines
+    required property string moreItems
+    required property string comment
+    required property string dateText
+    required property string revenueText
+
+    signal deleted(string saleId)
+
+    // Colour pairs for the bag square; the first colour also draws the amount.
+    readonly property var colourPairs: [["#1E88E5", "#42A5F5"], ["#43A047", "#9CCC65"], ["#FB8C00", "#FF7043"],
+                                    ["#8E24AA", "#EC407A"]]
+    readonly property var colours: colourPairs[index % 4]
+
+    objectName: "saleCard_" + index
+    width: ListView.view ? ListView.view.width : implicitWidth
+    padding: 0
+    topInset: 6
+    bottomInset: 6
+    leftInset: 0
+    rightInset: 0
+    topPadding: 6
+    bottomPadding: 6
+
+    opacity: 0
+    transform: Translate { id: shift; y: 50 }
+    ParallelAnimation {
+        running: true
+        NumberAnimation { target: card; property: "opacity"; to: 1; duration: 300 + 100 * card.index; easing.type: Easing.OutCubic }
+        NumberAnimation { target: shift; property: "y"; to: 0; duration: 300 + 100 * card.index; easing.type: Easing.OutCubic }
+    }
+
+    swipe.onCompleted: card.deleted(card.saleId)
+
+    component DeleteBand: Rectangle {
+        width: card.width
+        height: card.height - 12
+        y: 6
+        radius: 12
+        color: "#E53935"
+        Icon {
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.verticalCenter: parent.verticalCenter
+            name: "delete"
+            color: "white"
+        }
+    }
+    swipe.left: DeleteBand {}
+    swipe.right: DeleteBand {}
+
+    background: Rectangle {
+        radius: 12
+        color: "white"
+        border.color: "#EEEEEE"
+    }
+
+    contentItem: RowLayout {
+        spacing: 14
+
+        Rectangle {
+            Layout.leftMargin: 14
+            Layout.alignment: Qt.AlignVCenter
+            width: 48
+            height: 48
+            radius: 12
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: card.colours[0] }
+                GradientStop { position: 1; color: card.colours[1] }
+            }
+            Icon { anchors.centerIn: parent; name: "shopping_bag"; color: "white" }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+            spacing: 2
+            Repeater {
+                model: card.itemLines
+                Label {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: modelData
+                    font.bold: true
+                    font.pixelSize: 15
+                    elide: Text.ElideRight
+                }
+            }
+            Label {
+                visible: card.moreItems !== ""
+                text: card.moreItems
+                font.italic: true
+                font.pixelSize: 12
+                color: "#9E9E9E"
+            }
+            Rectangle {
+                visible: card.comment !== ""
+                Layout.topMargin: 4
+                Layout.fillWidth: true
+                implicitHeight: commentLabel.implicitHeight + 8
+                radius: 6
+                color: "#F5F5F5"
+                Label {
+                    id: commentLabel
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    anchors.leftMargin: 8
+                    text: card.comment
+                    font.pixelSize: 12
+                    color: "#757575"
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.rightMargin: 14
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 6
+            Rectangle {
+                Layout.alignment: Qt.AlignRight
+                implicitWidth: dateLabel.implicitWidth + 16
+                implicitHeight: dateLabel.implicitHeight + 6
+                radius: height / 2
+                color: "#F0F0F0"
+                Label {
+                    id: dateLabel
+                    anchors.centerIn: parent
+                    text: card.dateText
+                    font.pixelSize: 12
+                }
+            }
+            Label {
+                Layout.alignment: Qt.AlignRight
+                text: card.revenueText
+                font.bold: true
+                font.pixelSize: 16
+                color: card.colours[0]
+            }
+        }
+    }
+}

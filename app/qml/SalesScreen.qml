@@ -1,0 +1,267 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The home screen (route "/"): the totals, the search with its date range and
+// the sale cards. Its state and rules live in SalesScreenState.
+Page {
+    id: root
+    objectName: "salesScreen"
+    property var routeArguments
+
+    readonly property alias state: salesState
+    readonly property alias drawer: drawer
+    readonly property alias datePicker: picker
+
+    // Asks for the CSV export of every sale (run by whoever connects).
+    signal exportRequested()
+
+    SalesScreenState {
+        id: salesState
+        onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
+    }
+
+    function openNewSale() {
+        MyApp.navigator.push("/cart", {}, function(result) { salesState._loadSales() })
+    }
+    function openSale(row) {
+        MyApp.navigator.push("/edit_sale", { "sale": salesState.saleAt(row) }, function(result) { salesState._loadSales() })
+    }
+
+    background: Rectangle { color: "#FAFAFA" }
+
+    // One of the two total cards: label, icon and amount over all sales.
+    component TotalCard: Rectangle {
+        property string label
+        property string iconName
+        property string amount
+        property color accent
+        Layout.fillWidth: true
+        implicitHeight: 96
+        radius: 16
+        color: "white"
+        border.color: "#EEEEEE"
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 4
+            RowLayout {
+                spacing: 6
+                Icon { name: iconName; color: accent; size: 20 }
+                Label { text: label; color: "#616161"; font.pixelSize: 13 }
+            }
+            Label {
+                objectName: parent.parent.objectName + "Amount"
+                text: amount
+                font.pixelSize: 22
+                font.bold: true
+                color: accent
+            }
+        }
+    }
+
+
+    header: ToolBar {
+        Material.background: "transparent"
+        Material.elevation: 0
+        height: 64
+        ToolButton {
+            objectName: "menuButton"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "menu" }
+            onClicked: drawer.open()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Ventas"
+            font.pixelSize: 28
+            font.bold: true
+        }
+        ToolButton {
+            objectName: "exportButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "file_download" }
+            onClicked: root.exportRequested()
+        }
+    }
+
+    Item {
+        id: body
+        objectName: "salesBody"
+        anchors.fill: parent
+        opacity: 0
+        transform: Translate { id: bodyShift; y: body.height / 10 }
+
+        Component.onCompleted: entrance.start()
+        ParallelAnimation {
+            id: entrance
+            NumberAnimation { target: body; property: "opacity"; from: 0; to: 1; duration: 600; easing.type: Easing.InOutQuad }
+            SequentialAnimation {
+                PauseAnimation { duration: 200 }
+                NumberAnimation { target: bodyShift; property: "y"; to: 0; duration: 400; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+            }
+        }
+
+        // No sale at all: the invitation to record the first one.
+        ColumnLayout {
+            objectName: "emptyState"
+            visible: salesState.ready && !salesState.hasSales
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            spacing: 12
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 120
+                height: 120
+                radius: 60
+                color: "#FFF3E0"
+                border.color: "#FFB74D"
+                border.width: 2
+                Icon { anchors.centerIn: parent; name: "shopping_cart"; size: 64; color: "#FB8C00" }
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 12
+                text: "¡Comienza tu primera venta!"
+                font.pixelSize: 22
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                text: "Toca el botón + para agregar una nueva venta"
+                color: Material.hintTextColor
+                font.pixelSize: 15
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+        }
+
+        ColumnLayout {
+            objectName: "salesContent"
+            visible: salesState.hasSales
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 12
+                TotalCard {
+                    objectName: "revenueCard"
+                    label: "Ingresos Totales"
+                    iconName: "trending_up"
+                    amount: salesState.totalRevenueText
+                    accent: "#43A047"
+                }
+                TotalCard {
+                    objectName: "profitCard"
+                    label: "Ganancias"
+                    iconName: "attach_money"
+                    amount: salesState.totalProfitText
+                    accent: "#1E88E5"
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                TextField {
+                    id: searchField
+                    objectName: "searchField"
+                    Layout.fillWidth: true
+                    placeholderText: "Buscar ventas..."
+                    leftPadding: 40
+                    onTextChanged: salesState.searchText = text
+                    Icon {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "search"
+                        color: Material.hintTextColor
+                    }
+                }
+                ToolButton {
+                    objectName: "dateRangeButton"
+                    contentItem: Icon {
+                        name: "date_range"
+                        color: salesState.rangeSet ? Material.color(Material.Blue) : Material.foreground
+                    }
+                    background: Rectangle {
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        radius: 20
+                        color: salesState.rangeSet ? "#E3F2FD" : "transparent"
+                    }
+                    onClicked: picker.openPicker()
+                }
+                ToolButton {
+                    objectName: "clearRangeButton"
+                    visible: salesState.rangeSet
+                    contentItem: Icon { name: "clear" }
+                    onClicked: salesState.clearDateRange()
+                }
+            }
+            Label {
+                objectName: "rangeLabel"
+                visible: salesState.rangeSet
+                text: salesState.rangeText
+                color: "#1E88E5"
+                font.pixelSize: 13
+            }
+
+            ListView {
+                id: list
+                objectName: "salesList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: salesState.sales
+                reuseItems: false
+                bottomMargin: 96
+                delegate: SaleCard {
+                    onClicked: root.openSale(index)
+                    onDeleted: (saleId) => salesState._deleteSale(saleId)
+                }
+                ScrollBar.vertical: ScrollBar {}
+            }
+        }
+    }
+
+    FabDecoration {
+        objectName: "newSaleFab"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        width: 56
+        height: 56
+        ToolButton {
+            objectName: "newSaleButton"
+            anchors.fill: parent
+            background: null
+            contentItem: Icon { name: "add_shopping_cart"; color: "white" }
+            ToolTip.visible: hovered
+            ToolTip.text: "Nueva Venta"
+            onClicked: root.openNewSale()
+        }
+    }
+
+    DateRangePicker {
+        id: picker
+        objectName: "dateRangePicker"
+        firstDay: salesState.firstPickableDay
+        onRangePicked: (first, last) => salesState.setDateRange(first, last)
+    }
+
+    CustomDrawer {
+        id: drawer
+        mailLink: MyApp.contactMailLink
+    }
+}
