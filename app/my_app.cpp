@@ -1,0 +1,110 @@
+#include "my_app.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <stdexcept>
+
+#include "app_config.h"
+#include "app_types.h"
+#include "brimlo_impl.h"
+#include "models/producto.h"
+#include "start_up.h"
+
+namespace quilvo {
+
+MyApp* MyApp::current_ = nullptr;
+
+namespace {
+
+constexpr char kIconFontResource[] = ":/fonts/MaterialIcons-Regular.ttf";
+constexpr char kIconFontFamily[] = "Material Icons";
+
+QVariantMap argumentsAsProperties(const QVariantMap& arguments) {
+  if (arguments.isEmpty()) return {};
+  return {{"routeArguments", arguments}};
+}
+
+}  // namespace
+
+MyApp::MyApp(Platform& platform, QObject* parent)
+    : QObject(parent), platform_(platform), navigator_(new Navigator(routeTable(), this)) {
+  if (current_) throw std::logic_error("Only one MyApp may exist at a time");
+  current_ = this;
+}
+
+MyApp::~MyApp() { current_ = nullptr; }
+
+MyApp* MyApp::create(QQmlEngine* qmlEngine, QJSEngine* jsEngine) {
+  Q_UNUSED(jsEngine);
+  if (!current_) qFatal("MyApp must be created before QML uses it");
+  QJSEngine::setObjectOwnership(current_, QJSEngine::CppOwnership);
+  current_->navigator_->setEngine(qmlEngine);
+  return current_;
+}
+
+QString MyApp::title() const { return QString::fromUtf8(config::kAppTitle); }
+
+QUrl MyApp::contactMailLink() const { return config::contactMailLink(); }
+
+QString MyApp::iconFont() const { return QString::fromLatin1(kIconFontFamily); }
+
+RouteTable MyApp::routeTable() {
+  RouteTable routes;
+  routes["/"] = {"SalesScreen.qml", argumentsAsProperties, "Ventas"};
+  routes["/products"] = {"ProductListScreen.qml",
+                         [](const QVariantMap& arguments) {
+                           QVariantMap properties = argumentsAsProperties(arguments);
+                           properties["productsBox"] = QVariant::fromValue(brimlo::Brimlo().box<Product>(kProductsBox));
+                           return properties;
+                         },
+                         "Productos"};
+  routes["/cart"] = {"CartScreen.qml", argumentsAsProperties, "Elegir Productos"};
+  routes["/edit_sale"] = {"EditSaleScreen.qml", argumentsAsProperties, "Editar Venta"};
+  routes["/settings"] = {"SettingsScreen.qml", argumentsAsProperties, "Ajustes"};
+  routes["/notifications"] = {"NotificationsScreen.qml", argumentsAsProperties, "Novedades"};
+  return routes;
+}
+
+QLocale MyApp::appLocale() { return QLocale(QLocale::Spanish, QLocale::Spain); }
+
+std::vector<QLocale> MyApp::supportedLocales() {
+  return {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Spanish, QLocale::Spain)};
+}
+
+int MyApp::applyApplicationSettings(QCoreApplication& app) {
+  QLocale::setDefault(appLocale());
+  QCoreApplication::setApplicationName(title());
+  QGuiApplication::setApplicationDisplayName(title());
+
+  int loaded = 0;
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* catalogue : {"qtbase", "qtdeclarative"}) {
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(appLocale(), catalogue, "_", dir) && app.installTranslator(translator.get())) {
+      translators_.push_back(std::move(translator));
+      ++loaded;
+    } else {
+      qWarning("Spanish translations '%s' not found in %s", catalogue, qPrintable(dir));
+    }
+  }
+
+  if (QFontDatabase::addApplicationFont(kIconFontResource) < 0) qWarning("Cannot load the icon font");
+  QQuickStyle::setStyle("Material");
+  return loaded;
+}
+
+bool MyApp::show(QQmlApplicationEngine& engine) {
+  navigator_->setEngine(&engine);
+  engine.load(QUrl(QString(kQmlModuleRoot) + "Main.qml"));
+  if (engine.rootObjects().isEmpty()) return false;
+  navigator_->resetToRoot();
+  return true;
+}
+
+void MyApp::showMessage(const QString& text, const QString& kind) { emit messageRequested(text, kind); }
+
+}  // namespace quilvo

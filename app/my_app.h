@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QTranslator>
+#include <QUrl>
+#include <memory>
+#include <vector>
+
+#include "navigator.h"
+#include "platform/platform.h"
+
+class QJSEngine;
+class QQmlEngine;
+class QQmlApplicationEngine;
+class QCoreApplication;
+
+namespace quilvo {
+
+/// The application object: title, language settings, the route table with
+/// its navigator, and the window's message bar. It has no state of its own
+/// beyond these fixed settings.
+///
+/// QML sees the one live instance as the singleton `MyApp` (import Quilvo):
+///   MyApp.navigator        the Navigator (push/pop by route name)
+///   MyApp.platform         the platform facilities, for C++ state objects
+///   MyApp.contactMailLink  "mailto:" + the contact address, for the drawer
+///   MyApp.iconFont         family of the Material Icons font (see Icon.qml)
+///   MyApp.showMessage(text, kind)   the message bar at the bottom of the
+///       window: kind "success" (green, check icon), "error" (red) or ""
+///       (neutral). It belongs to the window, so it stays visible while the
+///       screen that asked for it closes.
+///
+/// Exactly one MyApp may exist at a time; it must be created before QML first
+/// uses `MyApp` and outlive the QML engine's use of it. `platform` must
+/// outlive it.
+class MyApp : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(quilvo::Navigator* navigator READ navigator CONSTANT)
+  Q_PROPERTY(quilvo::Platform* platform READ platform CONSTANT)
+  Q_PROPERTY(QUrl contactMailLink READ contactMailLink CONSTANT)
+  Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
+
+ public:
+  explicit MyApp(Platform& platform, QObject* parent = nullptr);
+  ~MyApp() override;
+
+  /// The QML singleton: the live instance, owned by C++.
+  static MyApp* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+  static MyApp* instance() { return current_; }
+
+  QString title() const;
+  Navigator* navigator() const { return navigator_; }
+  Platform* platform() const { return &platform_; }
+  QUrl contactMailLink() const;
+  QString iconFont() const;
+
+  /// The route table: "/", "/products", "/cart", "/edit_sale", "/settings",
+  /// "/notifications". "/products" gives its screen the open "products" box as
+  /// property `productsBox` (a BoxPtr), looked up at each push, so the push
+  /// fails with the store root's error while that box is closed. Routes pushed
+  /// with arguments give them to the screen as property `routeArguments`
+  /// (e.g. {"sale": <record>} for "/edit_sale").
+  static RouteTable routeTable();
+
+  /// The fixed locale: Spanish as spoken in Spain, whatever the system says.
+  static QLocale appLocale();
+  /// The locales the program knows, in order: en-US, es-ES.
+  static std::vector<QLocale> supportedLocales();
+
+  /// Fixes the locale, names the application, installs Qt's Spanish
+  /// translations (qtbase, qtdeclarative) and the icon font, and selects the
+  /// Material style. Call once, before any window exists. Gives how many
+  /// translation files were loaded.
+  int applyApplicationSettings(QCoreApplication& app);
+
+  /// Loads Main.qml into `engine` and shows route "/". False when the window
+  /// could not be created.
+  bool show(QQmlApplicationEngine& engine);
+
+  Q_INVOKABLE void showMessage(const QString& text, const QString& kind = QString());
+
+ signals:
+  void messageRequested(const QString& text, const QString& kind);
+
+ private:
+  static MyApp* current_;
+  Platform& platform_;
+  Navigator* navigator_;
+  std::vector<std::unique_ptr<QTranslator>> translators_;
+};
+
+}  // namespace quilvo

@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The navigation drawer (BuildModernDrawer). It lives inside the page that
+// carries it, so a screen pushed on top covers it and it is still open when
+// that screen closes. Place it last in the page, filling it:
+//
+//   CustomDrawer { id: drawer; mailLink: MyApp.contactMailLink }
+//
+// open() / close(); `opened` tells whether it is open.
+Item {
+    id: root
+    objectName: "customDrawer"
+    anchors.fill: parent
+    z: 100
+
+    property url mailLink
+    property real position: 0
+    readonly property bool opened: position > 0.5
+    readonly property alias drawerState: drawerState
+    readonly property real panelWidth: Math.min(304, root.width * 0.85)
+
+    function open() { position = 1 }
+    function close() { position = 0 }
+
+    visible: position > 0
+    Behavior on position { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
+    Keys.onEscapePressed: close()
+
+    BuildModernDrawer {
+        id: drawerState
+        mailLink: root.mailLink
+        platform: MyApp.platform
+    }
+
+    // The scrim: a tap beside the panel closes the drawer.
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0.45 * root.position
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.close()
+        }
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "drawerPanel"
+        width: root.panelWidth
+        height: root.height
+        x: -width * (1 - root.position)
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#E3F2FD" }
+            GradientStop { position: 1.0; color: "#FFFFFF" }
+        }
+
+        // Taps on empty parts of the panel must not reach the scrim.
+        MouseArea { anchors.fill: parent }
+
+        Flickable {
+            anchors.fill: parent
+            contentHeight: content.height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Column {
+                id: content
+                width: parent.width
+
+                // Header: blue-to-purple band with the picture darkened over it.
+                Item {
+                    width: parent.width
+                    height: 200
+                    clip: true
+
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0.0; color: "#1E88E5" }
+                            GradientStop { position: 1.0; color: "#8E24AA" }
+                        }
+                    }
+                    Image {
+                        id: picture
+                        objectName: "drawerHeaderPicture"
+                        anchors.fill: parent
+                        source: drawerState.headerPicture
+                        fillMode: Image.PreserveAspectCrop
+                        cache: false
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        color: "black"
+                        opacity: 0.3
+                        visible: picture.status === Image.Ready
+                    }
+                    Column {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 20
+                        spacing: 8
+                        Label {
+                            objectName: "drawerHeaderTitle"
+                            width: parent.width
+                            text: drawerState.headerTitle
+                            color: "white"
+                            font.pixelSize: 28
+                            font.bold: true
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            text: drawerState.subtitle
+                            color: Qt.rgba(1, 1, 1, 0.8)
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+
+                Item { width: 1; height: 16 }
+
+                Repeater {
+                    model: drawerState.entries
+                    delegate: BuildDrawerItem {
+                        required property var modelData
+                        objectName: "drawerItem:" + modelData.route
+                        x: 12
+                        width: content.width - 24
+                        iconName: modelData.icon
+                        title: modelData.title
+                        route: modelData.route
+                    }
+                }
+
+                Item { width: 1; height: 8 }
+                Rectangle {
+                    x: 16
+                    width: content.width - 32
+                    height: 1
+                    color: "#CFD8DC"
+                }
+                Item { width: 1; height: 16 }
+
+                // Contact box.
+                Rectangle {
+                    x: 16
+                    width: content.width - 32
+                    height: contact.implicitHeight + 32
+                    radius: 12
+                    color: "#ECEFF1"
+
+                    Column {
+                        id: contact
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 4
+                        Row {
+                            spacing: 8
+                            Icon {
+                                name: "info_outline"
+                                size: 20
+                                color: "#546E7A"
+                            }
+                            Label {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Contacto"
+                                font.bold: true
+                                color: "#37474F"
+                            }
+                        }
+                        AbstractButton {
+                            objectName: "drawerEmailLink"
+                            padding: 4
+                            leftPadding: 0
+                            onClicked: drawerState.launchEmail()
+                            contentItem: Label {
+                                text: "Email"
+                                color: "#1E88E5"
+                                font.underline: true
+                                font.pixelSize: 15
+                            }
+                        }
+                    }
+                }
+                Item { width: 1; height: 24 }
+            }
+        }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quilvo
+
+// The window's message bar. show(text, kind):
+//   ""        neutral dark bar across the bottom edge
+//   "error"   red bar floating above the bottom edge
+//   "success" green floating bar, 16 px margin, radius 12, white check icon
+// A new message replaces the one showing; each stays four seconds.
+Item {
+    id: root
+    anchors.fill: parent
+
+    property string text
+    property string kind
+    readonly property bool floating: kind === "error" || kind === "success"
+    readonly property bool showing: bar.shown
+
+    function show(messageText, messageKind) {
+        root.text = messageText
+        root.kind = messageKind || ""
+        bar.shown = true
+        hideTimer.restart()
+    }
+
+    Timer {
+        id: hideTimer
+        interval: 4000
+        onTriggered: bar.shown = false
+    }
+
+    Rectangle {
+        id: bar
+        property bool shown: false
+        objectName: "messageBarPanel"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: root.floating ? 16 : 0
+        height: Math.max(48, row.implicitHeight + 28)
+        radius: root.kind === "success" ? 12 : (root.floating ? 4 : 0)
+        color: root.kind === "success" ? "#43A047" : root.kind === "error" ? "#E53935" : "#323232"
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            spacing: 12
+
+            Icon {
+                visible: root.kind === "success"
+                name: "check_circle"
+                color: "white"
+                size: 22
+            }
+            Label {
+                objectName: "messageBarText"
+                Layout.fillWidth: true
+                text: root.text
+                color: "white"
+                font.pixelSize: 15
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+}

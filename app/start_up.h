@@ -1,0 +1,34 @@
+#pragma once
+
+// The program's start-up, as steps that tests and tools can run on their own.
+
+#include <ostream>
+#include <vector>
+
+#include "brimlo_impl.h"
+#include "platform/platform.h"
+#include "util/async.h"
+
+namespace quilvo {
+
+/// The boxes opened at start-up, in opening order.
+inline constexpr const char* kSettingsBox = "settings";
+inline constexpr const char* kProductsBox = "products";
+inline constexpr const char* kSalesBox = "sales";
+
+/// The key of the one settings record in box "settings".
+inline constexpr const char* kSettingsKey = "userSettings";
+
+/// Roots `root` in the documents directory that `platform` names (no
+/// sub-directory), registers the four record codecs, then opens "settings"
+/// (AppSettings), "products" (Product) and "sales" (Sale), each step awaited
+/// before the next. Catches nothing: the first failure fails the Future. The
+/// current EventLoop must be set; `root` and `platform` must outlive the Future.
+brimlo::Future<void> openDatabase(brimlo::BrimloImpl& root, Platform& platform);
+
+/// Roots `root` again and opens the three boxes, registering only the record
+/// codecs that are missing. For tests and tools that reuse one process-wide
+/// root; the program itself starts with openDatabase.
+brimlo::Future<void> reopenDatabase(brimlo::BrimloImpl& root, Platform& platform);
+
+}  // namespace quilvo

@@ -1,0 +1,81 @@
+#include "support/app_test_env.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <stdexcept>
+
+#include "models/producto.h"
+#include "models/sale.h"
+#include "models/settings.h"
+#include "start_up.h"
+
+namespace quilvo::testing {
+
+AppTestEnvironment::AppTestEnvironment(bool openBoxes) : scope_(loop_), fakes_(dir_.path().toStdString()) {
+  if (!dir_.isValid()) throw std::runtime_error("Cannot create a temporary directory");
+  if (openBoxes) await(reopenDatabase(brimlo::Brimlo(), platform()));
+}
+
+AppTestEnvironment::~AppTestEnvironment() {
+  try {
+    await(brimlo::Brimlo().close());
+  } catch (const std::exception& e) {
+    qWarning("Closing the boxes failed: %s", e.what());
+  }
+}
+
+std::shared_ptr<brimlo::BoxImpl> AppTestEnvironment::settingsBox() const {
+  return brimlo::Brimlo().box<AppSettings>(kSettingsBox);
+}
+std::shared_ptr<brimlo::BoxImpl> AppTestEnvironment::productsBox() const {
+  return brimlo::Brimlo().box<Product>(kProductsBox);
+}
+std::shared_ptr<brimlo::BoxImpl> AppTestEnvironment::salesBox() const { return brimlo::Brimlo().box<Sale>(kSalesBox); }
+
+void AppTestEnvironment::settle(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  } while (timer.elapsed() < ms);
+}
+
+AppTestWindow::AppTestWindow(AppTestEnvironment& env)
+    : app_(std::make_unique<MyApp>(env.platform())), engine_(std::make_unique<QQmlApplicationEngine>()) {
+  app_->applyApplicationSettings(*QCoreApplication::instance());
+  if (!app_->show(*engine_)) throw std::runtime_error("Main.qml did not load");
+  window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+  if (!window_) throw std::runtime_error("Main.qml is not a window");
+  if (!QTest::qWaitForWindowExposed(window_)) throw std::runtime_error("The window was not exposed");
+  settle();
+}
+
+AppTestWindow::~AppTestWindow() {
+  engine_.reset();
+  app_.reset();
+}
+
+QQuickItem* AppTestWindow::currentScreen() const {
+  QQuickItem* stack = find("screenStack");
+  return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+}
+
+QQuickItem* AppTestWindow::find(const QString& objectName, QQuickItem* root) const {
+  QQuickItem* start = root ? root : window_->contentItem();
+  if (start->objectName() == objectName) return start;
+  for (QQuickItem* child : start->childItems()) {
+    if (QQuickItem* hit = find(objectName, child)) return hit;
+  }
+  return nullptr;
+}
+
+void AppTestWindow::click(QQuickItem* item) {
+  if (!item) throw std::invalid_argument("click: no item");
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void AppTestWindow::settle(int ms) { QTest::qWait(ms); }
+
+}  // namespace quilvo::testing

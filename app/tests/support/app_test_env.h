@@ -1,0 +1,89 @@
+#pragma once
+
+// Shared helpers of the application tests.
+//
+//   AppTestEnvironment env;          // temp documents dir, Qt-bound engine
+//                                    // loop, fake platform, the process-wide
+//                                    // Brimlo() rooted there, 3 boxes open
+//   env.salesBox()->add(...);        // seed data
+//   AppTestWindow window(env);       // MyApp + Main.qml on route "/"
+//   window.navigator().pushRoute("/cart");
+//   QQuickItem* b = window.find("saveButton");
+//   window.click(b);
+//
+// Create an environment per test function; the boxes are closed when it goes
+// out of scope, so the next one starts clean.
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "box/box_base_impl.h"
+#include "brimlo_impl.h"
+#include "my_app.h"
+#include "platform/fake_platform.h"
+#include "platform/qt_event_loop.h"
+
+namespace quilvo::testing {
+
+class AppTestEnvironment {
+ public:
+  /// With `openBoxes` false only the loop, directory and fakes are set up.
+  explicit AppTestEnvironment(bool openBoxes = true);
+  ~AppTestEnvironment();
+  AppTestEnvironment(const AppTestEnvironment&) = delete;
+  AppTestEnvironment& operator=(const AppTestEnvironment&) = delete;
+
+  QString documentsDir() const { return dir_.path(); }
+  FakePlatform& fakes() { return fakes_; }
+  Platform& platform() { return fakes_.platform; }
+
+  std::shared_ptr<brimlo::BoxImpl> settingsBox() const;
+  std::shared_ptr<brimlo::BoxImpl> productsBox() const;
+  std::shared_ptr<brimlo::BoxImpl> salesBox() const;
+
+  /// Runs Qt's loop until `future` completes; gives its value or rethrows.
+  template <class T>
+  T await(const brimlo::Future<T>& future) {
+    return waitFor(future);
+  }
+  /// Lets queued engine events and Qt events run for `ms` milliseconds.
+  void settle(int ms = 50);
+
+ private:
+  QTemporaryDir dir_;
+  QtEventLoop loop_;
+  brimlo::ScopedCurrentLoop scope_;
+  FakePlatform fakes_;
+};
+
+/// MyApp with Main.qml loaded into an offscreen window, showing route "/".
+class AppTestWindow {
+ public:
+  explicit AppTestWindow(AppTestEnvironment& env);
+  ~AppTestWindow();
+
+  MyApp& app() { return *app_; }
+  Navigator& navigator() { return *app_->navigator(); }
+  QQmlApplicationEngine& engine() { return *engine_; }
+  QQuickWindow& window() { return *window_; }
+
+  /// The screen on top of the stack.
+  QQuickItem* currentScreen() const;
+  /// The first item named `objectName` under `root` (the window by default),
+  /// visible or not; nullptr when none.
+  QQuickItem* find(const QString& objectName, QQuickItem* root = nullptr) const;
+  /// Clicks the centre of `item` with the left button.
+  void click(QQuickItem* item);
+  /// Lets animations and transitions finish.
+  void settle(int ms = 400);
+
+ private:
+  std::unique_ptr<MyApp> app_;
+  std::unique_ptr<QQmlApplicationEngine> engine_;
+  QQuickWindow* window_ = nullptr;
+};
+
+}  // namespace quilvo::testing
