@@ -70,13 +70,27 @@ class IndexableSkipList {
       return std::launder(reinterpret_cast<const Link*>(reinterpret_cast<const char*>(this) + kLinksOffset));
     }
 
+    static constexpr bool kOverAligned = kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+    static void* allocate(std::size_t bytes) {
+      if constexpr (kOverAligned) return ::operator new(bytes, std::align_val_t(kAlign));
+      return ::operator new(bytes);
+    }
+    static void deallocate(void* raw) noexcept {
+      if constexpr (kOverAligned) {
+        ::operator delete(raw, std::align_val_t(kAlign));
+      } else {
+        ::operator delete(raw);
+      }
+    }
+
     static Node* create(K key, V value, int levels) {
-      void* raw = ::operator new(kLinksOffset + sizeof(Link) * std::size_t(levels), std::align_val_t(kAlign));
+      void* raw = allocate(kLinksOffset + sizeof(Link) * std::size_t(levels));
       Node* node;
       try {
         node = ::new (raw) Node(std::move(key), std::move(value), levels);
       } catch (...) {
-        ::operator delete(raw, std::align_val_t(kAlign));
+        deallocate(raw);
         throw;
       }
       char* linkStorage = reinterpret_cast<char*>(raw) + kLinksOffset;
@@ -85,7 +99,7 @@ class IndexableSkipList {
     }
     static void destroy(Node* node) noexcept {
       node->~Node();
-      ::operator delete(static_cast<void*>(node), std::align_val_t(kAlign));
+      deallocate(static_cast<void*>(node));
     }
 
     K key_;
