@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,43 @@ TEST_F(BoxTest, RecordBelongsToOneBoxAndOneKey) {
   EXPECT_FALSE(sales->containsKey(6));
   EXPECT_EQ(other->length(), 0u);
   EXPECT_EQ(sale->key(), std::optional<BoxKey>(5));
+}
+
+// A batch is all or nothing: when one record of it is refused, the entries
+// inserted before it are taken back and nothing is written.
+TEST_F(BoxTest, BatchWithARefusedRecordChangesNothing) {
+  auto sales = open("sales");
+  auto other = open("archive");
+  auto foreign = std::make_shared<TestSale>();
+  loop.await(other->put(0, record(foreign)));
+  loop.await(sales->put("k", "old"));
+  const auto writes = manager->backend("sales").writes.size();
+  watch(*sales);
+
+  auto fresh = std::make_shared<TestSale>();
+  EXPECT_EQ(failureOf(sales->putAll({{"k", "new"}, {"f", record(fresh)}, {"x", record(foreign)}})),
+            "The same instance of an BrimloObject cannot be stored in two different boxes.");
+  EXPECT_EQ(sales->keys(), (std::vector<BoxKey>{"k"}));
+  EXPECT_EQ(sales->get("k"), Value("old"));
+  EXPECT_FALSE(fresh->key().has_value());
+  EXPECT_EQ(foreign->box(), other);
+  EXPECT_EQ(manager->backend("sales").writes.size(), writes);
+  EXPECT_EQ(sales->keystore().pendingTransactions(), 0u);
+  // Replayed by a listener, the events lead back to the content before the batch.
+  std::map<std::string, Value> replayed{{"k", "old"}};
+  for (const auto& e : takeEvents()) {
+    if (e.deleted) {
+      replayed.erase(e.key.asString());
+    } else {
+      replayed[e.key.asString()] = e.value;
+    }
+  }
+  EXPECT_EQ(replayed, (std::map<std::string, Value>{{"k", "old"}}));
+}
+
+TEST_F(BoxTest, InitDocumentsDirRootsTheStoreThere) {
+  loop.await(root.initDocumentsDir([] { return Future<std::string>::ready("/home/me/Documents"); }));
+  EXPECT_EQ(root.homePath(), std::optional<std::string>("/home/me/Documents"));
 }
 
 TEST_F(BoxTest, RollbackRelinksTheRestoredRecord) {
