@@ -27,6 +27,18 @@ class BoxListenable;
 /// Reads on a closed box throw BrimloError "Box has already been closed.";
 /// writes report it through their Future. Write Futures fail with the
 /// backend's error after the index has been rolled back.
+///
+/// A write changes the index and raises its events before its Future is
+/// returned; the Future completes when the backend has stored the batch (and
+/// any compaction that write triggered has finished). A batch is all or
+/// nothing: a refused record (BrimloError from the keystore) undoes the
+/// entries of the batch inserted before it and nothing is written. Keys are
+/// passed to the backend as they are; keys the file format cannot hold
+/// (integers outside 0..4294967295, texts over 255 UTF-8 bytes) make the
+/// backend's encoding, and so the write, fail.
+///
+/// Must be owned by a shared_ptr (the root makes it so): records link to it
+/// weakly, and pending writes keep it alive.
 class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
  public:
   BoxBaseImpl(BrimloImpl& root, std::string name, ValueType recordType, std::shared_ptr<StorageBackend> backend,
@@ -68,6 +80,8 @@ class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
   /// Future with RangeError before anything is written.
   Future<void> putAt(std::size_t index, Value value);
   Future<void> deleteKey(const BoxKey& key);
+  /// One write of a deletion frame per given key that has an entry; nothing
+  /// is written when none has.
   Future<void> deleteAll(const std::vector<BoxKey>& keys);
 
   /// Every change of this box, delivered after the raising call returned.
@@ -75,7 +89,11 @@ class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
   /// Calls its listeners after each change of this box.
   BoxListenable& listenable();
 
+  /// Rewrites the box file with the live frames when the backend can and
+  /// entries have been superseded since the last compaction.
   Future<void> compact();
+  /// Closes the change events, leaves the root, then closes the backend
+  /// after its pending writes. Closing a closed box does nothing.
   Future<void> close();
 
   // --- engine internal ---------------------------------------------------
