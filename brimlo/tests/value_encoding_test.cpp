@@ -210,6 +210,14 @@ TEST_F(ValueEncoding, DateTimeMillisecondsOutsideTheRangeAreARangeError) {
   EXPECT_THROW(decode("12 " + float64Hex(8640000000000001.0) + " 00"), RangeError);
   EXPECT_THROW(decode("10 " + float64Hex(-8640000000000001.0)), RangeError);
   EXPECT_THROW(decode("10 " + float64Hex(1e300)), RangeError);
+
+  // What could not be read back is not written either.
+  const auto beyond = DateTime::fromMicrosecondsSinceEpoch(8640000000000001000, true);
+  EXPECT_THROW(encode(Value(beyond)), RangeError);
+  EXPECT_THROW(encode(Value(DateTimeWithoutTZ(DateTime::fromMicrosecondsSinceEpoch(-8640000000000000001)))),
+               RangeError);
+  EXPECT_EQ(encode(Value(DateTime::fromMicrosecondsSinceEpoch(-8640000000000000000, true))),
+            "12 " + float64Hex(-8640000000000000.0) + " 01");
 }
 
 TEST_F(ValueEncoding, BigIntegersUpTo255DigitsRoundTrip) {

@@ -1,5 +1,7 @@
 #include "adapters/date_time_with_timezone_adapter.h"
 
+#include "adapters/date_time_adapter.h"
+
 namespace brimlo {
 
 Value DateTimeWithTimezoneAdapter::read(BinaryReader& reader) const {
@@ -10,7 +12,7 @@ Value DateTimeWithTimezoneAdapter::read(BinaryReader& reader) const {
 
 void DateTimeWithTimezoneAdapter::write(BinaryWriter& writer, const Value& value) const {
   const DateTime& time = value.asDateTime();
-  writer.writeInt(time.millisecondsSinceEpoch());
+  writer.writeInt(millisecondsToStore(time));
   writer.writeBool(time.isUtc());
 }
 

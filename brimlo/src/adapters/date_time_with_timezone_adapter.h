@@ -6,8 +6,8 @@ namespace brimlo {
 
 /// Codec of id 18: a date-time as whole milliseconds since the epoch
 /// (float64; microseconds are rounded toward negative infinity) and one byte,
-/// 1 for UTC and 0 for local time. RangeError when reading a count outside
-/// +-8,640,000,000,000,000.
+/// 1 for UTC and 0 for local time. RangeError when writing or reading a count
+/// outside +-8,640,000,000,000,000.
 class DateTimeWithTimezoneAdapter final : public TypeAdapter {
  public:
   static constexpr int kTypeId = 18;
