@@ -195,6 +195,7 @@ TEST_F(FileBackendTest, AnEncodingFailureWritesNothing) {
   const std::vector<FramePtr> next = {Frame::make(BoxKey(2), Value("next"))};
   write(*opened.backend, next);
   EXPECT_EQ(next[0]->offset, 0);
+  EXPECT_EQ(readFile(boxFile()), encodeFrames(registry, next)) << "no bytes of the failed batch";
   close(opened);
 }
 

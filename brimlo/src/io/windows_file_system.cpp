@@ -46,8 +46,15 @@ std::string errorText(DWORD code) {
   return text;
 }
 
-[[noreturn]] void fail(const std::string& operation, const std::string& path, DWORD code = GetLastError()) {
+[[noreturn]] void fail(const std::string& operation, const std::string& path, DWORD code) {
   throw FileSystemError(operation + " failed for " + path + ": " + errorText(code), path, static_cast<int>(code));
+}
+
+/// Reports the calling thread's last error; call it right after the failed
+/// call, before anything else can overwrite that error.
+[[noreturn]] void fail(const char* operation, const std::string& path) {
+  const DWORD code = GetLastError();
+  fail(std::string(operation), path, code);
 }
 
 class WindowsFile final : public File {
@@ -77,7 +84,7 @@ class WindowsFile final : public File {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
       DWORD put = 0;
       if (!WriteFile(checkedHandle("write"), in + done, chunk, &put, nullptr)) fail("write", path_);
-      if (put == 0) fail("write", path_, ERROR_DISK_FULL);
+      if (put == 0) fail(std::string("write"), path_, ERROR_DISK_FULL);
       done += put;
     }
   }
@@ -107,7 +114,7 @@ class WindowsFile final : public File {
     const BOOL ok = SetEndOfFile(handle_);
     const DWORD code = GetLastError();
     setPosition(keep);
-    if (!ok) fail("truncate", path_, code);
+    if (!ok) fail(std::string("truncate"), path_, code);
   }
 
   void sync() override {
@@ -131,7 +138,7 @@ class WindowsFile final : public File {
 
  private:
   HANDLE checkedHandle(const char* operation) const {
-    if (handle_ == INVALID_HANDLE_VALUE) fail(operation, path_, ERROR_INVALID_HANDLE);
+    if (handle_ == INVALID_HANDLE_VALUE) fail(std::string(operation), path_, ERROR_INVALID_HANDLE);
     return handle_;
   }
 
@@ -187,7 +194,7 @@ class WindowsFileSystem final : public FileSystem {
   void createDirectories(const std::string& path) override {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(widen(path)), error);
-    if (error) fail("create directory", path, static_cast<DWORD>(error.value()));
+    if (error) fail(std::string("create directory"), path, static_cast<DWORD>(error.value()));
   }
 
   void remove(const std::string& path) override {
@@ -196,7 +203,8 @@ class WindowsFileSystem final : public FileSystem {
 
   void renameOver(const std::string& from, const std::string& to) override {
     if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      fail("rename to " + to, from);
+      const DWORD code = GetLastError();
+      fail("rename to " + to, from, code);
     }
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <coroutine>
 #include <type_traits>
 #include <utility>
 
@@ -64,6 +65,15 @@ class ReadWriteSync {
     }
   };
 
+  /// Resumes the awaiting coroutine from the event loop.
+  struct NextLoopTurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+      EventLoop::current().post([waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+  };
+
   // The handles never fail, so awaiting them cannot throw. An invalid Future
   // stands for "nothing to wait for"; a task still waits one loop turn.
   template <class Task>
@@ -73,7 +83,7 @@ class ReadWriteSync {
     if (previousWrite.valid() && !previousWrite.isReady()) {
       co_await previousWrite;
     } else {
-      co_await Future<void>::ready();
+      co_await NextLoopTurn{};
     }
     Release release{std::move(done)};
     if constexpr (std::is_same_v<std::invoke_result_t<Task&>, Future<Result<Task>>>) {

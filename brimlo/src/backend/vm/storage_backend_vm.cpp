@@ -82,9 +82,17 @@ Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
 
 void StorageBackendVm::writeFramesNow(const std::vector<FramePtr>& frames) {
   if (!writeRaf_) throw BrimloError("Box has already been closed.");
-  BinaryWriterImpl writer(*registry_);
-  for (const FramePtr& frame : frames) frame->length = writer.writeFrame(*frame);
-  const auto bytes = writer.toBytes();
+  // One writer serves many batches (a fresh buffer per record costs more
+  // than encoding it); each batch is the part written after `start`.
+  if (!writer_ || writer_->toBytes().size() > kWriterReuseLimit) writer_.emplace(*registry_);
+  const std::size_t start = writer_->toBytes().size();
+  try {
+    for (const FramePtr& frame : frames) frame->length = writer_->writeFrame(*frame);
+  } catch (...) {
+    writer_.reset();  // it may hold half a value; start over with a clean one
+    throw;
+  }
+  const auto bytes = writer_->toBytes().subspan(start);
 
   try {
     writeRaf_->write(bytes.data(), bytes.size());

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backend/storage_backend.h"
 #include "backend/vm/read_write_sync.h"
+#include "binary/binary_writer_impl.h"
 #include "io/file_system.h"
 #include "io/frame_helper.h"
 
@@ -78,6 +80,9 @@ class StorageBackendVm final : public StorageBackend, public std::enable_shared_
   bool holdsLock_ = false;
   std::int64_t writeOffset_ = 0;
   const TypeRegistry* registry_ = nullptr;
+  /// Encodes the batches; replaced once it holds more than kWriterReuseLimit.
+  std::optional<BinaryWriterImpl> writer_;
+  static constexpr std::size_t kWriterReuseLimit = 64 * 1024;
   bool compactionScheduled_ = false;
 };
 
