@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kHomeRoute[] = "/";
 
-QString resourcePath(const QString& qmlFile) { return QString(kQmlModuleRoot).mid(3) + qmlFile; }
+QString resourcePath(const QString& qmlFile) { return QString(kQmlModuleRoot).mid(4) + qmlFile; }
 
 }  // namespace
 
