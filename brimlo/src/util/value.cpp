@@ -59,6 +59,8 @@ DateTime::Fields utcFields(std::int64_t seconds, std::int64_t subSecondMicros) {
   return f;
 }
 
+// Where the platform cannot convert a time (Windows refuses times before
+// 1970), fields() falls back to UTC rather than failing.
 bool localTime(std::time_t t, std::tm& out) {
 #ifdef _WIN32
   return localtime_s(&out, &t) == 0;
