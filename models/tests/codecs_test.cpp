@@ -221,7 +221,7 @@ TEST_F(ReadingRules, SettingsWithoutIndexZeroHasNoImage) {
 }
 
 // Tables that must not make a record. `error` names the failure expected.
-enum class Failure { Type, Range, Brimlo };
+enum class Failure { Type, Range, Brimlo, Decoding };
 struct Malformed {
   const char* name;
   Bytes bytes;
@@ -270,6 +270,7 @@ std::vector<Malformed> malformedTables() {
       {"count_larger_than_table", Enc().byte(0x20).byte(3).byte(0).str("Pan").byte(1).dbl(1.5), Failure::Range},
       {"cut_inside_a_value", Enc().byte(0x20).byte(2).byte(0).str("Pan").byte(1).byte(2).hex("00 00 00"),
        Failure::Range},
+      {"name_not_utf8", Enc().byte(0x20).byte(2).byte(0).byte(4).u32(2).hex("C3 28").byte(1).dbl(1), Failure::Decoding},
       {"unknown_type_id_in_field", Enc().byte(0x20).byte(2).byte(0).byte(13).byte(1).dbl(1), Failure::Brimlo},
   };
 }
@@ -290,6 +291,9 @@ TEST_P(MalformedTable, FailsToRead) {
       } catch (const brimlo::RangeError& e) {
         EXPECT_STREQ(e.what(), "Not enough bytes available.");
       }
+      break;
+    case Failure::Decoding:
+      EXPECT_THROW(reader.read(), brimlo::DecodingError);
       break;
     case Failure::Brimlo:
       try {
