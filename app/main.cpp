@@ -39,5 +39,7 @@ int main(int argc, char** argv) {
       QCoreApplication::exit(1);
     }
   });
-  return app.exec();
+  const int status = app.exec();
+  loop.drain(5000);
+  return status;
 }

@@ -92,13 +92,20 @@ int MyApp::applyApplicationSettings(QCoreApplication& app) {
     }
   }
 
-  if (QFontDatabase::addApplicationFont(kIconFontResource) < 0) qWarning("Cannot load the icon font");
-  QQuickStyle::setStyle("Material");
+  // Once per process: the font database and the style outlive this object,
+  // and the style cannot change after the first QML engine used it.
+  static const bool styled = [] {
+    if (QFontDatabase::addApplicationFont(kIconFontResource) < 0) qWarning("Cannot load the icon font");
+    QQuickStyle::setStyle("Material");
+    return true;
+  }();
+  Q_UNUSED(styled);
   return loaded;
 }
 
 bool MyApp::show(QQmlApplicationEngine& engine) {
   navigator_->setEngine(&engine);
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where `import Quilvo` is found
   engine.load(QUrl(QString(kQmlModuleRoot) + "Main.qml"));
   if (engine.rootObjects().isEmpty()) return false;
   navigator_->resetToRoot();

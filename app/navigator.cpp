@@ -12,7 +12,8 @@ namespace {
 
 constexpr char kHomeRoute[] = "/";
 
-QString resourcePath(const QString& qmlFile) { return QString(kQmlModuleRoot).mid(4) + qmlFile; }
+/// ":/qt/qml/Quilvo/<file>": the module root without its "qrc" scheme.
+QString resourcePath(const QString& qmlFile) { return QString(kQmlModuleRoot).mid(3) + qmlFile; }
 
 }  // namespace
 
@@ -23,8 +24,8 @@ Navigator::~Navigator() = default;
 QUrl Navigator::componentUrl(const QString& route) const {
   auto it = routes_.find(route);
   if (it == routes_.end()) throw std::invalid_argument("Unknown route: " + route.toStdString());
-  const QString file = QFile::exists(":" + resourcePath(it->second.qmlFile)) ? it->second.qmlFile
-                                                                             : QStringLiteral("PlaceholderScreen.qml");
+  const QString file =
+      QFile::exists(resourcePath(it->second.qmlFile)) ? it->second.qmlFile : QStringLiteral("PlaceholderScreen.qml");
   return QUrl(QString(kQmlModuleRoot) + file);
 }
 

@@ -12,9 +12,11 @@ QtEventLoop::QtEventLoop(QObject* parent) : QObject(parent) {}
 
 void QtEventLoop::post(Task task) {
   // Posted events to one receiver are delivered in posting order.
+  ++pending_;
   QMetaObject::invokeMethod(
       this,
-      [task = std::move(task)] {
+      [this, task = std::move(task)] {
+        --pending_;
         try {
           task();
         } catch (...) {
@@ -22,6 +24,14 @@ void QtEventLoop::post(Task task) {
         }
       },
       Qt::QueuedConnection);
+}
+
+void QtEventLoop::drain(int timeoutMs) {
+  try {
+    spinUntil([this] { return pending_ == 0; }, timeoutMs, "the engine's pending work");
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << std::endl;
+  }
 }
 
 std::string describeError(const std::exception_ptr& error) {

@@ -26,6 +26,15 @@ class QtEventLoop final : public QObject, public brimlo::EventLoop {
  public:
   explicit QtEventLoop(QObject* parent = nullptr);
   void post(Task task) override;
+
+  /// Tasks posted and not run yet.
+  std::size_t pending() const noexcept { return pending_; }
+  /// Runs Qt's events until no task is pending (or `timeoutMs` passed), so
+  /// that box writes started just before the window closed reach the disk.
+  void drain(int timeoutMs);
+
+ private:
+  std::size_t pending_ = 0;
 };
 
 /// The text of an exception for the console and for messages: what() of a

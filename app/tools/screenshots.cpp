@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlContext>
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -26,8 +24,6 @@ std::map<std::string, ShotFunction>& registry() {
   return shots;
 }
 
-QQuickItem* findDrawer(ShotContext& shot, QQuickItem* screen) { return shot.find("customDrawer", screen); }
-
 }  // namespace
 
 ShotRegistrar::ShotRegistrar(const char* name, ShotFunction shot) { registry()[name] = std::move(shot); }
@@ -36,18 +32,7 @@ ShotContext::ShotContext(testing::AppTestEnvironment& env, testing::AppTestWindo
     : env_(env), window_(window), outputDir_(std::move(outputDir)) {}
 
 QQuickItem* ShotContext::openDrawer() {
-  QQuickItem* screen = currentScreen();
-  if (!screen) throw std::runtime_error("No screen is showing");
-  QQuickItem* drawer = findDrawer(*this, screen);
-  if (!drawer) {
-    QQmlComponent component(&window_.engine());
-    component.setData("import Quilvo\nCustomDrawer { mailLink: MyApp.contactMailLink }", QUrl("qrc:/shots/drawer.qml"));
-    QObject* made = component.create(window_.engine().rootContext());
-    drawer = qobject_cast<QQuickItem*>(made);
-    if (!drawer) throw std::runtime_error("CustomDrawer did not load: " + component.errorString().toStdString());
-    drawer->setParent(screen);
-    drawer->setParentItem(screen);
-  }
+  QQuickItem* drawer = window_.drawerOnCurrentScreen();
   QMetaObject::invokeMethod(drawer, "open");
   settle(600);
   return drawer;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QTest>
 #include <stdexcept>
 
@@ -68,6 +70,19 @@ QQuickItem* AppTestWindow::find(const QString& objectName, QQuickItem* root) con
     if (QQuickItem* hit = find(objectName, child)) return hit;
   }
   return nullptr;
+}
+
+QQuickItem* AppTestWindow::drawerOnCurrentScreen() {
+  QQuickItem* screen = currentScreen();
+  if (!screen) throw std::runtime_error("No screen is showing");
+  if (QQuickItem* drawer = find("customDrawer", screen)) return drawer;
+  QQmlComponent component(engine_.get());
+  component.setData("import Quilvo\nCustomDrawer { mailLink: MyApp.contactMailLink }", QUrl("qrc:/tests/drawer.qml"));
+  auto* drawer = qobject_cast<QQuickItem*>(component.create(engine_->rootContext()));
+  if (!drawer) throw std::runtime_error("CustomDrawer did not load: " + component.errorString().toStdString());
+  drawer->setParent(screen);
+  drawer->setParentItem(screen);
+  return drawer;
 }
 
 void AppTestWindow::click(QQuickItem* item) {

@@ -75,6 +75,9 @@ class AppTestWindow {
   /// The first item named `objectName` under `root` (the window by default),
   /// visible or not; nullptr when none.
   QQuickItem* find(const QString& objectName, QQuickItem* root = nullptr) const;
+  /// The CustomDrawer of the screen on top, or a new one placed on it when
+  /// the screen has none (e.g. a placeholder). Not opened.
+  QQuickItem* drawerOnCurrentScreen();
   /// Clicks the centre of `item` with the left button.
   void click(QQuickItem* item);
   /// Lets animations and transitions finish.
