@@ -6,7 +6,8 @@ import Quilvo
 
 // The navigation drawer (BuildModernDrawer). It lives inside the page that
 // carries it, so a screen pushed on top covers it and it is still open when
-// that screen closes. Place it last in the page, filling it:
+// that screen closes. It moves itself up to the enclosing Page, so that it
+// covers the page's header too. Place it in the page:
 //
 //   CustomDrawer { id: drawer; mailLink: MyApp.contactMailLink }
 //
@@ -30,6 +31,14 @@ Item {
     Behavior on position { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
     Keys.onEscapePressed: close()
+
+    Component.onCompleted: {
+        let page = root.parent
+        while (page && !(page instanceof Page))
+            page = page.parent
+        if (page)
+            root.parent = page
+    }
 
     BuildModernDrawer {
         id: drawerState
@@ -113,6 +122,8 @@ Item {
                             color: "white"
                             font.pixelSize: 28
                             font.bold: true
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                         }
                         Label {
