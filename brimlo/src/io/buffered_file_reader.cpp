@@ -1,5 +1,6 @@
 #include "io/buffered_file_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "util/errors.h"
@@ -14,9 +15,9 @@ std::size_t BufferedFileReader::loadBytes(std::size_t n) {
 
   if (buffer_.size() < n) {
     std::vector<std::uint8_t> larger(n);
-    std::memcpy(larger.data(), buffer_.data() + readPosition_, unreadBytes);
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(readPosition_), unreadBytes, larger.begin());
     buffer_ = std::move(larger);
-  } else if (readPosition_ != 0) {
+  } else if (readPosition_ != 0 && unreadBytes != 0) {
     std::memmove(buffer_.data(), buffer_.data() + readPosition_, unreadBytes);
   }
   readPosition_ = 0;
