@@ -1,0 +1,43 @@
+import QtQuick
+import QtTest
+import Quilvo
+
+// The window's message bar: look per kind, replacement and timeout.
+Item {
+    width: 480
+    height: 320
+
+    MessageBar { id: bar }
+
+    TestCase {
+        name: "MessageBar"
+        when: windowShown
+
+        function panel() { return findChild(bar, "messageBarPanel") }
+
+        function test_kinds_data() {
+            return [
+                { tag: "success", kind: "success", colour: "#43A047", margin: 16, radius: 12 },
+                { tag: "error", kind: "error", colour: "#E53935", margin: 16, radius: 4 },
+                { tag: "neutral", kind: "", colour: "#323232", margin: 0, radius: 0 },
+            ]
+        }
+
+        function test_kinds(data) {
+            bar.show("Venta guardada", data.kind)
+            compare(findChild(bar, "messageBarText").text, "Venta guardada")
+            verify(Qt.colorEqual(panel().color, data.colour))
+            compare(panel().anchors.bottomMargin, data.margin)
+            compare(panel().radius, data.radius)
+            tryVerify(function() { return panel().visible })
+        }
+
+        function test_newMessageReplacesTheOldOneAndHides() {
+            bar.show("Venta eliminada", "error")
+            bar.show("Venta guardada", "")
+            compare(findChild(bar, "messageBarText").text, "Venta guardada")
+            verify(bar.showing)
+            tryVerify(function() { return !panel().visible }, 6000)
+        }
+    }
+}
