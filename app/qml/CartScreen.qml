@@ -26,6 +26,7 @@ Page {
 
     header: ToolBar {
         Material.background: "transparent"
+        Material.foreground: "#212121"
         Material.elevation: 0
         ToolButton {
             objectName: "backButton"
@@ -54,7 +55,14 @@ Page {
             Layout.maximumHeight: 2 * font.pixelSize * 1.4 + topPadding + bottomPadding + 8
             placeholderText: "Comentario (opcional)"
             wrapMode: TextEdit.Wrap
-            Material.containerStyle: Material.Outlined
+            // Outlined: a framed box that turns blue while typing.
+            background: Rectangle {
+                implicitHeight: 56
+                radius: 4
+                color: "white"
+                border.width: commentField.activeFocus ? 2 : 1
+                border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
+            }
         }
 
         ListView {

@@ -134,7 +134,9 @@ Popup {
                     font.weight: Font.DemiBold
                 }
                 MonthGrid {
+                    // The grid sizes its 7 x 6 cells from its own size.
                     width: monthBlock.width - 16
+                    height: 6 * 44
                     month: monthBlock.firstOfMonth.getMonth()
                     year: monthBlock.firstOfMonth.getFullYear()
                     locale: root.spanish
@@ -148,7 +150,8 @@ Popup {
                         readonly property bool edge: inMonth && (selection.start, selection.end, selection.isEdge(day))
                         readonly property bool between: inMonth && (selection.start, selection.end, selection.isInRange(day))
                         objectName: inMonth ? "day_" + Qt.formatDate(day, "yyyy-MM-dd") : ""
-                        implicitHeight: 40
+                        implicitWidth: 44
+                        implicitHeight: 44
                         visible: inMonth
                         Rectangle {
                             anchors.fill: parent

@@ -22,10 +22,9 @@ SwipeDelegate {
 
     signal deleted(string saleId)
 
-    // Colour pairs for the bag square; the first colour also draws the amount.
-    readonly property var colourPairs: [["#1E88E5", "#42A5F5"], ["#43A047", "#9CCC65"], ["#FB8C00", "#FF7043"],
-                                    ["#8E24AA", "#EC407A"]]
-    readonly property var colours: colourPairs[index % 4]
+    // Colour pairs for the bag square, by position; the first colour also draws the amount.
+    readonly property color firstColour: ["#1E88E5", "#43A047", "#FB8C00", "#8E24AA"][index % 4]
+    readonly property color secondColour: ["#42A5F5", "#9CCC65", "#FF7043", "#EC407A"][index % 4]
 
     objectName: "saleCard_" + index
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -81,8 +80,8 @@ SwipeDelegate {
             radius: 12
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: card.colours[0] }
-                GradientStop { position: 1; color: card.colours[1] }
+                GradientStop { position: 0; color: card.firstColour }
+                GradientStop { position: 1; color: card.secondColour }
             }
             Icon { anchors.centerIn: parent; name: "shopping_bag"; color: "white" }
         }
@@ -154,7 +153,7 @@ SwipeDelegate {
                 text: card.revenueText
                 font.bold: true
                 font.pixelSize: 16
-                color: card.colours[0]
+                color: card.firstColour
             }
         }
     }

@@ -65,6 +65,7 @@ Page {
 
     header: ToolBar {
         Material.background: "transparent"
+        Material.foreground: "#212121"
         Material.elevation: 0
         height: 64
         ToolButton {

@@ -109,22 +109,27 @@ void SalesScreenState::refilter() {
   updateTotals();
 }
 
+SalesScreenState::Totals SalesScreenState::sumTotals(const std::vector<SaleEntryPtr>& sales) {
+  Totals totals;
+  for (const auto& entry : sales) {
+    totals.revenue += entry->revenue;
+    totals.profit += entry->profit;
+  }
+  return totals;
+}
+
 void SalesScreenState::updateTotals() {
   if (!box_ || !box_->isOpen()) return;
-  double revenue = 0, profit = 0;
   const auto& all = index_.inKeyOrder(*box_);
-  for (const auto& entry : all) {
-    revenue += entry->revenue;
-    profit += entry->profit;
-  }
+  const Totals totals = sumTotals(all);
   const bool hasSales = !all.empty();
   // Compare bit patterns so that a NaN total still counts as unchanged.
-  if (hasSales == hasSales_ && std::memcmp(&revenue, &totalRevenue_, sizeof revenue) == 0 &&
-      std::memcmp(&profit, &totalProfit_, sizeof profit) == 0)
+  if (hasSales == hasSales_ && std::memcmp(&totals.revenue, &totalRevenue_, sizeof(double)) == 0 &&
+      std::memcmp(&totals.profit, &totalProfit_, sizeof(double)) == 0)
     return;
   hasSales_ = hasSales;
-  totalRevenue_ = revenue;
-  totalProfit_ = profit;
+  totalRevenue_ = totals.revenue;
+  totalProfit_ = totals.profit;
   emit totalsChanged();
 }
 

@@ -86,6 +86,13 @@ class SalesScreenState : public QObject {
   /// "sale"), or an invalid variant.
   Q_INVOKABLE QVariant saleAt(int row) const;
 
+  struct Totals {
+    double revenue = 0;
+    double profit = 0;
+  };
+  /// Revenue and profit summed over `sales` in their order, from 0.
+  static Totals sumTotals(const std::vector<SaleEntryPtr>& sales);
+
   /// Keeps the sales of `sales` (in their order) that match `loweredSearch`
   /// and, when set, fall within `range`.
   static std::vector<SaleEntryPtr> _filterSales(const std::vector<SaleEntryPtr>& sales, std::string_view loweredSearch,

@@ -1,0 +1,257 @@
+// The sales screen's state: load and re-filter order, search, date range,
+// totals, deletion by id, the card texts and the money text.
+
+#include "screens/sales_screen.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+
+#include "screens/money.h"
+#include "screens/sales_list_model.h"
+#include "support/app_test_env.h"
+#include "support/screen_fixtures.h"
+
+using brimlo::DateTime;
+using quilvo::SalesListModel;
+using quilvo::SalesScreenState;
+using quilvo::testing::AppTestEnvironment;
+using quilvo::testing::makeSale;
+using quilvo::testing::makeSimpleSale;
+
+namespace {
+
+QStringList shownIds(SalesScreenState& state) {
+  QStringList ids;
+  auto* model = state.sales();
+  for (int row = 0; row < model->rowCount(); ++row)
+    ids << model->data(model->index(row), SalesListModel::SaleIdRole).toString();
+  return ids;
+}
+
+QVariant cardData(SalesScreenState& state, int row, int role) {
+  return state.sales()->data(state.sales()->index(row), role);
+}
+
+}  // namespace
+
+class SalesScreenTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void moneyText_data() {
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 10.0 << "$10.00";
+    QTest::newRow("no grouping") << 1234.5 << "$1234.50";
+    QTest::newRow("loss") << -3.0 << "$-3.00";
+    QTest::newRow("negative half") << -2.5 << "$-2.50";
+    QTest::newRow("zero") << 0.0 << "$0.00";
+    QTest::newRow("sum with binary error") << 0.1 + 0.2 << "$0.30";
+    QTest::newRow("just below a half cent") << 2.675 << "$2.67";
+    QTest::newRow("exact half cent rounds up") << 0.125 << "$0.13";
+    QTest::newRow("exact half cent of a loss") << -0.125 << "$-0.13";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "$NaN";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "$Infinity";
+    QTest::newRow("huge") << 1e21 << "$1e+21";
+    QTest::newRow("large but fixed") << 123456789012.345 << "$123456789012.35";
+  }
+  void moneyText() {
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(quilvo::moneyText(amount), text);
+  }
+
+  void moneyTextIgnoresTheProcessLocale() {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "es_ES.UTF-8"))
+      QSKIP("no locale with a decimal comma installed");
+    const QString text = quilvo::moneyText(1234.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    QCOMPARE(text, QStringLiteral("$1234.50"));
+  }
+
+  void emptyBoxThenFirstSale() {
+    AppTestEnvironment env;
+    SalesScreenState state;
+    QAbstractItemModelTester tester(state.sales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(state.ready());
+    QVERIFY(!state.hasSales());
+    QCOMPARE(state.sales()->rowCount(), 0);
+
+    QSignalSpy totals(&state, &SalesScreenState::totalsChanged);
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 2.5, "a")));
+    env.settle();
+    QVERIFY(totals.count() >= 1);
+    QVERIFY(state.hasSales());
+    QCOMPARE(state.totalRevenueText(), QStringLiteral("$2.50"));
+    QCOMPARE(state.sales()->rowCount(), 0);  // the list waits for the next load
+    state._loadSales();
+    QCOMPARE(shownIds(state), QStringList{"a"});
+  }
+
+  // Load sorts newest first; every re-filter shows box order (oldest first)
+  // until the next load, which keeps the search and sorts again.
+  void reFilterTurnsTheOrderOver() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    env.await(box->add(makeSimpleSale("pan", 1, "m1", DateTime::local(2024, 3, 1, 9))));
+    env.await(box->add(makeSimpleSale("pan", 1, "m3", DateTime::local(2024, 3, 3, 9))));
+    env.await(box->add(makeSimpleSale("pan", 1, "m2", DateTime::local(2024, 3, 2, 9))));
+    SalesScreenState state;
+    QAbstractItemModelTester tester(state.sales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(shownIds(state), (QStringList{"m3", "m2", "m1"}));
+
+    state.setSearchText("p");
+    QCOMPARE(shownIds(state), (QStringList{"m1", "m3", "m2"}));
+    state._loadSales();
+    QCOMPARE(state.searchText(), QStringLiteral("p"));
+    QCOMPARE(shownIds(state), (QStringList{"m3", "m2", "m1"}));
+
+    state.setDateRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    QCOMPARE(shownIds(state), (QStringList{"m1", "m3", "m2"}));
+    state._loadSales();
+    QCOMPARE(shownIds(state), (QStringList{"m3", "m2", "m1"}));
+    state.clearDateRange();
+    QCOMPARE(shownIds(state), (QStringList{"m1", "m3", "m2"}));
+  }
+
+  void search_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("shown");
+    // Box order: café line, cafetería comment, té only, split "ab" / "cd".
+    QTest::newRow("upper case finds line and comment") << "CAF" << QStringList{"line", "comment"};
+    QTest::newRow("accented upper case") << "CAFÉ" << QStringList{"line"};
+    QTest::newRow("empty keeps all") << "" << QStringList{"line", "comment", "tea", "split"};
+    QTest::newRow("not trimmed") << " té" << QStringList{};
+    QTest::newRow("second line of a sale") << "cd" << QStringList{"split"};
+    QTest::newRow("no match across line and comment") << "bc" << QStringList{};
+    QTest::newRow("no match across two lines") << "bq" << QStringList{};
+  }
+  void search() {
+    QFETCH(QString, search);
+    QFETCH(QStringList, shown);
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    const auto when = DateTime::local(2024, 3, 5, 10);
+    env.await(box->add(makeSale({SaleItem("Café", 2, 1, 2)}, when, "line")));
+    env.await(box->add(makeSale({SaleItem("Pan", 1, 0.5, 1)}, when, "comment", "cafetería")));
+    env.await(box->add(makeSale({SaleItem("Té", 3, 1, 1)}, when, "tea")));
+    env.await(box->add(makeSale({SaleItem("ab", 1, 0, 1), SaleItem("qcd", 1, 0, 1)}, when, "split", "xyz")));
+    SalesScreenState state;
+    state.setSearchText(search);
+    QCOMPARE(shownIds(state), shown);
+    // Totals always cover every sale.
+    QCOMPARE(state.totalRevenue(), 4.0 + 1.0 + 3.0 + 2.0);
+  }
+
+  void dateRangeKeepsWholeDays() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    env.await(box->add(makeSimpleSale("x", 1, "9th evening", DateTime::local(2024, 3, 9, 18))));
+    env.await(box->add(makeSimpleSale("x", 1, "10th midnight", DateTime::local(2024, 3, 10))));
+    env.await(box->add(makeSimpleSale("x", 1, "12th last ms", DateTime::local(2024, 3, 12, 23, 59, 59, 999))));
+    env.await(box->add(makeSimpleSale("x", 1, "13th midnight", DateTime::local(2024, 3, 13))));
+    SalesScreenState state;
+    QSignalSpy rangeSpy(&state, &SalesScreenState::rangeChanged);
+    state.setDateRange(QDate(2024, 3, 10), QDate(2024, 3, 12));
+    QCOMPARE(rangeSpy.count(), 1);
+    QVERIFY(state.rangeSet());
+    QCOMPARE(state.rangeText(), QStringLiteral("Filtrado: 10/3 - 12/3"));
+    QCOMPARE(shownIds(state), (QStringList{"10th midnight", "12th last ms"}));
+
+    state.setSearchText("nothing like it");
+    QCOMPARE(shownIds(state), QStringList{});
+    state.setSearchText("");
+    state.clearDateRange();
+    QVERIFY(!state.rangeSet());
+    QCOMPARE(state.rangeText(), QString());
+    QCOMPARE(shownIds(state).size(), 4);
+  }
+
+  void cardTexts() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    std::vector<SaleItem> five;
+    for (int i = 1; i <= 5; ++i) five.emplace_back("item" + std::to_string(i), 1, 0, i);
+    env.await(box->add(makeSale(std::move(five), DateTime::local(2024, 3, 5, 8), "five", "  ")));
+    env.await(box->add(makeSale({SaleItem("café", 5, 6, 2), SaleItem("pan", 0, 0, 1)}, DateTime::local(2024, 12, 25, 8),
+                                "two", "para llevar")));
+    SalesScreenState state;
+    // Newest first: "two" (25 Dec) then "five" (5 Mar).
+    QCOMPARE(cardData(state, 0, SalesListModel::ItemLinesRole).toStringList(), (QStringList{"café x2", "pan x1"}));
+    QCOMPARE(cardData(state, 0, SalesListModel::MoreItemsRole).toString(), QString());
+    QCOMPARE(cardData(state, 0, SalesListModel::CommentRole).toString(), QStringLiteral("para llevar"));
+    QCOMPARE(cardData(state, 0, SalesListModel::DateTextRole).toString(), QStringLiteral("25/12"));
+    QCOMPARE(cardData(state, 0, SalesListModel::RevenueTextRole).toString(), QStringLiteral("$10.00"));
+    QCOMPARE(cardData(state, 1, SalesListModel::ItemLinesRole).toStringList(), (QStringList{"item1 x1", "item2 x2"}));
+    QCOMPARE(cardData(state, 1, SalesListModel::MoreItemsRole).toString(), QStringLiteral("+3 más..."));
+    QCOMPARE(cardData(state, 1, SalesListModel::DateTextRole).toString(), QStringLiteral("5/3"));
+    // Profit: (5 - 6) * 2 + 0 + (1 - 0) * (1 + 2 + 3 + 4 + 5) = 13.
+    QCOMPARE(state.totalProfitText(), QStringLiteral("$13.00"));
+  }
+
+  void lossShowsNegativeProfit() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(
+        makeSale({SaleItem("x", 1, 3.5, 1), SaleItem("y", 2, 2, 1)}, DateTime::local(2024, 3, 1), "loss")));
+    SalesScreenState state;
+    QCOMPARE(state.totalProfitText(), QStringLiteral("$-2.50"));
+    QCOMPARE(state.totalRevenueText(), QStringLiteral("$3.00"));
+  }
+
+  void deleteById() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    env.await(box->add(makeSimpleSale("a", 10, "keep", DateTime::local(2024, 3, 1))));
+    env.await(box->add(makeSimpleSale("b", 4, "gone", DateTime::local(2024, 3, 2))));
+    SalesScreenState state;
+    QAbstractItemModelTester tester(state.sales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy messages(&state, &SalesScreenState::messageRequested);
+    QCOMPARE(state.totalRevenue(), 14.0);
+
+    state._deleteSale("no such id");
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(box->length(), std::size_t(2));
+
+    state._deleteSale("gone");
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Venta eliminada"));
+    QCOMPARE(messages.at(0).at(1).toString(), QStringLiteral("error"));
+    QCOMPARE(shownIds(state), QStringList{"keep"});
+    QCOMPARE(box->length(), std::size_t(1));
+    env.settle();
+    QCOMPARE(state.totalRevenue(), 10.0);
+  }
+
+  // An edit stores a new Sale object under the old key: the search must see
+  // the new lines, not what was worked out for the old object.
+  void editedSaleIsSearchedByItsNewLines() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    const auto key = env.await(box->add(makeSimpleSale("pan", 1, "s")));
+    SalesScreenState state;
+    state.setSearchText("leche");
+    QCOMPARE(shownIds(state), QStringList{});
+    env.await(box->put(brimlo::BoxKey(key), makeSimpleSale("leche", 1, "s")));
+    env.settle();
+    state.setSearchText("lech");
+    QCOMPARE(shownIds(state), QStringList{"s"});
+    QCOMPARE(state.totalRevenue(), 1.0);
+  }
+
+  void saleAtGivesTheRecordForTheEditRoute() {
+    AppTestEnvironment env;
+    auto sale = makeSimpleSale("pan", 1, "s");
+    env.await(env.salesBox()->add(sale));
+    SalesScreenState state;
+    QCOMPARE(quilvo::recordFromVariant<Sale>(state.saleAt(0)), sale);
+    QVERIFY(!state.saleAt(1).isValid());
+  }
+};
+
+QTEST_MAIN(SalesScreenTest)
+#include "sales_screen_test.moc"
