@@ -33,7 +33,10 @@ QVariantMap Navigator::buildProperties(const QString& route, const QVariantMap& 
   const Route& r = routes_.at(route);
   QVariantMap properties = r.build ? r.build(arguments) : QVariantMap();
   if (componentUrl(route).fileName() == QLatin1String("PlaceholderScreen.qml")) {
-    properties = {{"title", r.placeholderTitle}};
+    // The placeholder knows only these two properties.
+    QVariantMap placeholder{{"title", r.placeholderTitle}};
+    if (properties.contains("routeArguments")) placeholder["routeArguments"] = properties["routeArguments"];
+    properties = placeholder;
   }
   return properties;
 }

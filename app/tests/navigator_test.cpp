@@ -10,6 +10,7 @@
 
 #include "app_types.h"
 #include "models/producto.h"
+#include "models/sale.h"
 #include "start_up.h"
 #include "support/app_test_env.h"
 
@@ -156,6 +157,33 @@ class NavigatorTest : public QObject {
     window.settle();
     QCOMPARE(stack->property("depth").toInt(), 1);
     QCOMPARE(window.navigator().depth(), 1);
+  }
+
+  void recordsTravelThroughPushesFromQml() {
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    auto sale = std::make_shared<Sale>(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0.5, 2)},
+                                       brimlo::DateTime::local(2024, 3, 5, 10), "id-1", "");
+    QQmlComponent component(&window.engine());
+    component.setData(R"(
+        import QtQml
+        import Quilvo
+        QtObject {
+            property var record
+            function edit() { MyApp.navigator.push("/edit_sale", { "sale": record }) }
+        })",
+                      QUrl("qrc:/tests/editor.qml"));
+    std::unique_ptr<QObject> caller(component.create(window.engine().rootContext()));
+    QVERIFY2(caller, qPrintable(component.errorString()));
+    caller->setProperty("record", recordToVariant(sale));
+
+    QSignalSpy pushes(&window.navigator(), &Navigator::pushRequested);
+    QMetaObject::invokeMethod(caller.get(), "edit");
+    QCOMPARE(pushes.count(), 1);
+    const QVariant carried = pushes[0][1].toMap().value("routeArguments").toMap().value("sale");
+    QCOMPARE(recordFromVariant<Sale>(carried), sale);  // the very same object
+    window.settle();
+    QCOMPARE(recordFromVariant<Sale>(window.currentScreen()->property("routeArguments").toMap().value("sale")), sale);
   }
 
   void messageBarBelongsToTheWindow() {
