@@ -55,6 +55,10 @@ Page {
             Layout.maximumHeight: 2 * font.pixelSize * 1.4 + topPadding + bottomPadding + 8
             placeholderText: "Comentario (opcional)"
             wrapMode: TextEdit.Wrap
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 12
+            bottomPadding: 12
             // Outlined: a framed box that turns blue while typing.
             background: Rectangle {
                 implicitHeight: 56
@@ -142,8 +146,11 @@ Page {
         leftPadding: 20
         rightPadding: 24
         enabled: cartState.canSave
-        highlighted: true
-        Material.accent: Material.DeepOrange
+        background: Rectangle {
+            implicitHeight: 56
+            radius: 16
+            color: saveButton.enabled ? (saveButton.pressed ? "#F4511E" : "#FF7043") : "#E0E0E0"
+        }
         contentItem: RowLayout {
             spacing: 8
             Icon { name: "save"; color: saveButton.enabled ? "white" : Material.hintTextColor; size: 20 }

@@ -23,8 +23,8 @@ SwipeDelegate {
     signal deleted(string saleId)
 
     // Colour pairs for the bag square, by position; the first colour also draws the amount.
-    readonly property color firstColour: ["#1E88E5", "#43A047", "#FB8C00", "#8E24AA"][index % 4]
-    readonly property color secondColour: ["#42A5F5", "#9CCC65", "#FF7043", "#EC407A"][index % 4]
+    readonly property color firstColour: ["#1E88E5", "#43A047", "#FB8C00", "#8E24AA"][((index % 4) + 4) % 4]
+    readonly property color secondColour: ["#42A5F5", "#9CCC65", "#FF7043", "#EC407A"][((index % 4) + 4) % 4]
 
     objectName: "saleCard_" + index
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -109,25 +109,22 @@ SwipeDelegate {
                 font.pixelSize: 12
                 color: "#9E9E9E"
             }
-            Rectangle {
+            Label {
+                objectName: "commentBox"
                 visible: card.comment !== ""
                 Layout.topMargin: 4
                 Layout.fillWidth: true
-                implicitHeight: commentLabel.implicitHeight + 8
-                radius: 6
-                color: "#F5F5F5"
-                Label {
-                    id: commentLabel
-                    anchors.fill: parent
-                    anchors.margins: 4
-                    anchors.leftMargin: 8
-                    text: card.comment
-                    font.pixelSize: 12
-                    color: "#757575"
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
+                topPadding: 4
+                bottomPadding: 4
+                leftPadding: 8
+                rightPadding: 8
+                text: card.comment
+                font.pixelSize: 12
+                color: "#757575"
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                background: Rectangle { radius: 6; color: "#F5F5F5" }
             }
         }
 
