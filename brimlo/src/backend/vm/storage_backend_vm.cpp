@@ -100,12 +100,16 @@ void StorageBackendVm::writeFramesNow(const std::vector<FramePtr>& frames) {
     // The write may have left part of the batch behind the valid content.
     // Cut it off, so that no piece of a batch that failed can ever be
     // replayed, and write the next batch where this one should have gone.
+    // The caller gets the write's own error either way.
     try {
       writeRaf_->truncate(static_cast<std::uint64_t>(writeOffset_));
     } catch (...) {
       // The next write overwrites the remains from the same offset anyway.
     }
-    writeRaf_->setPosition(static_cast<std::uint64_t>(writeOffset_));
+    try {
+      writeRaf_->setPosition(static_cast<std::uint64_t>(writeOffset_));
+    } catch (...) {
+    }
     throw;
   }
 
