@@ -8,21 +8,33 @@ namespace {
 
 constexpr char kFieldEnd = '\0';
 
-bool isAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
+// Lowercases ASCII and the Latin-1 letters (two-byte sequences C3 80..9E but
+// not C3 97, the multiplication sign) byte by byte. False when the text holds
+// anything else that may have a lowercase form; `out` is unusable then.
+bool lowercaseLatin1(std::string_view text, std::string& out) {
+  out.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out[i] = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
+      // U+0080..U+00BF have no lowercase forms of their own.
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      out[i] = char(c);
+      out[i + 1] = char(c == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97 ? next + 0x20 : next);
+      ++i;
+    } else {
+      return false;
+    }
+  }
   return true;
 }
 
 }  // namespace
 
 std::string lowercased(std::string_view text) {
-  if (isAscii(text)) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-  }
+  std::string out;
+  if (lowercaseLatin1(text, out)) return out;
   return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
 }
 

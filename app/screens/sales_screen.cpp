@@ -105,8 +105,8 @@ void SalesScreenState::_loadSales() {
 // Unlike a load, a re-filter keeps the box's key order: the oldest sale first.
 void SalesScreenState::refilter() {
   if (!box_) return;
+  // The totals need no update: they follow the box's change events.
   model_.setSales(_filterSales(index_.inKeyOrder(*box_), loweredSearch_, range_));
-  updateTotals();
 }
 
 SalesScreenState::Totals SalesScreenState::sumTotals(const std::vector<SaleEntryPtr>& sales) {

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include "screens/date_range_selection.h"
 #include "screens/money.h"
+#include "screens/sale_index.h"
 #include "screens/sales_list_model.h"
 #include "support/app_test_env.h"
 #include "support/screen_fixtures.h"
@@ -18,6 +20,8 @@ using brimlo::DateTime;
 using quilvo::SalesListModel;
 using quilvo::SalesScreenState;
 using quilvo::testing::AppTestEnvironment;
+using quilvo::testing::AppTestWindow;
+using quilvo::testing::item;
 using quilvo::testing::makeSale;
 using quilvo::testing::makeSimpleSale;
 
@@ -72,6 +76,22 @@ class SalesScreenTest : public QObject {
     const QString text = quilvo::moneyText(1234.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
     QCOMPARE(text, QStringLiteral("$1234.50"));
+  }
+
+  void lowercased_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lower");
+    QTest::newRow("ascii") << "Café CON Leche" << "café con leche";
+    QTest::newRow("latin-1 capitals") << "ÑANDÚ ÀÉÎÕÜ" << "ñandú àéîõü";
+    QTest::newRow("multiplication sign and sharp s") << "2×3 STRAßE" << "2×3 straße";
+    QTest::newRow("greek") << "ΑΒΓ" << "αβγ";
+    QTest::newRow("dotted capital I, full mapping") << "İ" << "i̇";
+    QTest::newRow("emoji") << "☕ CAFÉ" << "☕ café";
+  }
+  void lowercased() {
+    QFETCH(QString, text);
+    QFETCH(QString, lower);
+    QCOMPARE(QString::fromStdString(quilvo::lowercased(text.toStdString())), lower);
   }
 
   void emptyBoxThenFirstSale() {
@@ -250,6 +270,60 @@ class SalesScreenTest : public QObject {
     SalesScreenState state;
     QCOMPARE(quilvo::recordFromVariant<Sale>(state.saleAt(0)), sale);
     QVERIFY(!state.saleAt(1).isValid());
+  }
+
+  // Swiping a card away deletes its sale at once and says so in red.
+  void swipeDeletesTheSale() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 10, "older", DateTime::local(2024, 3, 1))));
+    env.await(env.salesBox()->add(makeSimpleSale("leche", 4, "newer", DateTime::local(2024, 3, 2))));
+    AppTestWindow window(env);
+    window.settle(800);
+    QQuickItem* card = item(window, "saleCard_0");
+    QCOMPARE(card->property("saleId").toString(), QStringLiteral("newer"));
+
+    QWindow* w = &window.window();
+    const QPoint from = card->mapToScene(QPointF(card->width() * 0.3, card->height() / 2)).toPoint();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 12; ++step) QTest::mouseMove(w, from + QPoint(int(card->width() * 0.06 * step), 0), 16);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from + QPoint(int(card->width() * 0.72), 0), 16);
+    window.settle(800);
+
+    QCOMPARE(env.salesBox()->length(), std::size_t(1));
+    QCOMPARE(env.salesBox()->getAt(0).recordAs<Sale>()->id(), std::string("older"));
+    QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta eliminada"));
+    QCOMPARE(item(window, "messageBar")->property("kind").toString(), QStringLiteral("error"));
+    QCOMPARE(item(window, "revenueCardAmount")->property("text").toString(), QStringLiteral("$10.00"));
+    QCOMPARE(item(window, "saleCard_0")->property("saleId").toString(), QStringLiteral("older"));
+  }
+
+  void dateRangeSelection() {
+    quilvo::DateRangeSelection selection;
+    selection.setFirstDay(QDate(2023, 1, 1));
+    selection.setLastDay(QDate(2024, 3, 20));
+    QCOMPARE(selection.monthCount(), 15);
+    QCOMPARE(selection.monthTitle(14), QStringLiteral("marzo de 2024"));
+    QCOMPARE(selection.selectionText(), QStringLiteral("Fecha de inicio – Fecha de finalización"));
+    QVERIFY(!selection.canSave());
+
+    selection.pick(QDate(2022, 12, 31));  // before the first selectable day
+    selection.pick(QDate(2024, 3, 21));   // after the last
+    QVERIFY(!selection.start().isValid());
+
+    selection.pick(QDate(2024, 3, 10));
+    QVERIFY(selection.canSave());
+    QCOMPARE(selection.confirmedEnd(), QDate(2024, 3, 10));  // a start alone is a one-day range
+    selection.pick(QDate(2024, 3, 5));                       // before the start: starts over
+    QCOMPARE(selection.start(), QDate(2024, 3, 5));
+    QVERIFY(!selection.end().isValid());
+    selection.pick(QDate(2024, 3, 12));
+    QCOMPARE(selection.end(), QDate(2024, 3, 12));
+    QVERIFY(selection.isInRange(QDate(2024, 3, 8)));
+    QVERIFY(!selection.isInRange(QDate(2024, 3, 13)));
+    QCOMPARE(selection.selectionText(), QStringLiteral("5 mar – 12 mar"));
+    selection.pick(QDate(2024, 3, 15));  // both set: starts over
+    QCOMPARE(selection.start(), QDate(2024, 3, 15));
+    QVERIFY(!selection.end().isValid());
   }
 };
 
