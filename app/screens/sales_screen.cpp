@@ -95,10 +95,18 @@ std::vector<SaleEntryPtr> SalesScreenState::_filterSales(const std::vector<SaleE
 
 void SalesScreenState::_loadSales() {
   if (!box_) return;
-  std::vector<SaleEntryPtr> all = index_.inKeyOrder(*box_);
-  std::stable_sort(all.begin(), all.end(),
-                   [](const SaleEntryPtr& a, const SaleEntryPtr& b) { return a->dateMicros > b->dateMicros; });
-  model_.setSales(_filterSales(all, loweredSearch_, range_));
+  const auto& inKeyOrder = index_.inKeyOrder(*box_);
+  // Newest first, equal dates in key order. Sorting (date, position) pairs
+  // keeps the comparisons in one flat array.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> order;
+  order.reserve(inKeyOrder.size());
+  for (std::size_t i = 0; i < inKeyOrder.size(); ++i) order.emplace_back(inKeyOrder[i]->dateMicros, std::uint32_t(i));
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::vector<SaleEntryPtr> sorted;
+  sorted.reserve(order.size());
+  for (const auto& [date, position] : order) sorted.push_back(inKeyOrder[position]);
+  model_.setSales(_filterSales(sorted, loweredSearch_, range_));
   updateTotals();
 }
 
