@@ -89,21 +89,33 @@ void screenFigures(const QString& dir, std::size_t count) {
   auto box = brimlo::Brimlo().box<Sale>(quilvo::kSalesBox);
   const double fillMs = timeMs([&] { fillSales(*box, count); });
 
+  // Cold figures once; warm ones as the best of kRepeats, since the machine
+  // may be busy with other work.
+  constexpr int kRepeats = 5;
+  auto best = [&](auto&& prepare, auto&& work) {
+    double fastest = 1e300;
+    for (int i = 0; i < kRepeats; ++i) {
+      prepare();
+      fastest = std::min(fastest, timeMs(work));
+    }
+    return fastest;
+  };
+  auto nothing = [] {};
   std::unique_ptr<quilvo::SalesScreenState> state;
   const double coldLoad = timeMs([&] { state = std::make_unique<quilvo::SalesScreenState>(); });
-  const double warmLoad = timeMs([&] { state->_loadSales(); });
-  const double oneLetter = timeMs([&] { state->setSearchText("c"); });
+  const double warmLoad = best(nothing, [&] { state->_loadSales(); });
+  const double oneLetter = best([&] { state->setSearchText(""); }, [&] { state->setSearchText("c"); });
   const int shown = state->sales()->rowCount();
-  const double twoLetters = timeMs([&] { state->setSearchText("ch"); });
-  const double noSearch = timeMs([&] { state->setSearchText(""); });
+  const double twoLetters = best([&] { state->setSearchText("c"); }, [&] { state->setSearchText("ch"); });
+  const double noSearch = best([&] { state->setSearchText("c"); }, [&] { state->setSearchText(""); });
   quilvo::SaleIndex index;
   index.inKeyOrder(*box);
   quilvo::SalesScreenState::Totals totals;
-  const double totalsMs = timeMs([&] { totals = quilvo::SalesScreenState::sumTotals(index.inKeyOrder(*box)); });
+  const double totalsMs = best(nothing, [&] { totals = quilvo::SalesScreenState::sumTotals(index.inKeyOrder(*box)); });
 
   std::printf("\n%zu sales (written in %.0f ms)\n", count, fillMs);
   std::printf("  load, first (search keys made, sort, filter) %9.1f ms\n", coldLoad);
-  std::printf("  load, again (sort, filter)                   %9.1f ms\n", warmLoad);
+  std::printf("  load, again (sort, filter), best of %d        %9.1f ms\n", kRepeats, warmLoad);
   std::printf("  re-filter, search \"c\" (%d shown)       %9.1f ms   %.2f frames of 16 ms\n", shown, oneLetter,
               oneLetter / 16);
   std::printf("  re-filter, search \"ch\"                       %9.1f ms\n", twoLetters);

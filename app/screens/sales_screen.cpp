@@ -94,7 +94,7 @@ std::vector<SaleEntryPtr> SalesScreenState::_filterSales(const std::vector<SaleE
 }
 
 void SalesScreenState::_loadSales() {
-  if (!box_) return;
+  if (!box_ || !box_->isOpen()) return;  // closed by a restore: this screen is on its way out
   const auto& inKeyOrder = index_.inKeyOrder(*box_);
   // Newest first, equal dates in key order. Sorting (date, position) pairs
   // keeps the comparisons in one flat array.
@@ -112,7 +112,7 @@ void SalesScreenState::_loadSales() {
 
 // Unlike a load, a re-filter keeps the box's key order: the oldest sale first.
 void SalesScreenState::refilter() {
-  if (!box_) return;
+  if (!box_ || !box_->isOpen()) return;
   // The totals need no update: they follow the box's change events.
   model_.setSales(_filterSales(index_.inKeyOrder(*box_), loweredSearch_, range_));
 }
@@ -142,7 +142,7 @@ void SalesScreenState::updateTotals() {
 }
 
 void SalesScreenState::_deleteSale(const QString& id) {
-  if (!box_) return;
+  if (!box_ || !box_->isOpen()) return;
   const std::string wanted = id.toStdString();
   std::optional<brimlo::BoxKey> found;
   for (const auto& entry : index_.inKeyOrder(*box_)) {
