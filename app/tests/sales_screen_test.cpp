@@ -81,12 +81,18 @@ class SalesScreenTest : public QObject {
   void lowercased_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("lower");
-    QTest::newRow("ascii") << "Café CON Leche" << "café con leche";
-    QTest::newRow("latin-1 capitals") << "ÑANDÚ ÀÉÎÕÜ" << "ñandú àéîõü";
-    QTest::newRow("multiplication sign and sharp s") << "2×3 STRAßE" << "2×3 straße";
-    QTest::newRow("greek") << "ΑΒΓ" << "αβγ";
-    QTest::newRow("dotted capital I, full mapping") << "İ" << "i̇";
-    QTest::newRow("emoji") << "☕ CAFÉ" << "☕ café";
+    QTest::newRow("ascii") << "Café CON Leche"
+                           << "café con leche";
+    QTest::newRow("latin-1 capitals") << "ÑANDÚ ÀÉÎÕÜ"
+                                      << "ñandú àéîõü";
+    QTest::newRow("multiplication sign and sharp s") << "2×3 STRAßE"
+                                                     << "2×3 straße";
+    QTest::newRow("greek") << "ΑΒΓ"
+                           << "αβγ";
+    QTest::newRow("dotted capital I, full mapping") << "İ"
+                                                    << "i̇";
+    QTest::newRow("emoji") << "☕ CAFÉ"
+                           << "☕ café";
   }
   void lowercased() {
     QFETCH(QString, text);
