@@ -125,6 +125,13 @@ Page {
         modal: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: productsState.dialogTitle
+        // Drawn by hand: the Material elevation effect needs a GPU, and the
+        // software renderer would leave the dialog's body see-through.
+        background: Rectangle {
+            color: "white"
+            radius: 4
+            border.color: "#E0E0E0"
+        }
 
         onAboutToShow: {
             nameField.text = productsState.dialogName
@@ -137,24 +144,38 @@ Page {
             anchors.left: parent.left
             anchors.right: parent.right
             spacing: 8
+            // The label stays visible above the field once it holds text
+            // (Qt 6.4's Material text fields have no floating label).
+            Label {
+                text: "Nombre"
+                font.pixelSize: 12
+                color: "#757575"
+            }
             TextField {
                 id: nameField
                 objectName: "nameField"
                 Layout.fillWidth: true
-                placeholderText: "Nombre"
+            }
+            Label {
+                text: "Precio"
+                font.pixelSize: 12
+                color: "#757575"
             }
             TextField {
                 id: priceField
                 objectName: "priceField"
                 Layout.fillWidth: true
-                placeholderText: "Precio"
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+            }
+            Label {
+                text: "Costo"
+                font.pixelSize: 12
+                color: "#757575"
             }
             TextField {
                 id: costField
                 objectName: "costField"
                 Layout.fillWidth: true
-                placeholderText: "Costo"
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
             }
         }
@@ -164,6 +185,7 @@ Page {
                 objectName: "dialogActionButton"
                 text: productsState.dialogActionText
                 flat: true
+                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -36,12 +36,18 @@ SwipeDelegate {
     topPadding: 6
     bottomPadding: 6
 
+    // Each card enters 100 ms slower than the one above it. The list builds
+    // cards as they scroll into view, so the stagger stops growing after the
+    // first screenful: a card far down a long ledger would otherwise take
+    // tens of seconds to appear.
+    readonly property int entryDuration: 300 + 100 * Math.min(card.index, 12)
+
     opacity: 0
     transform: Translate { id: shift; y: 50 }
     ParallelAnimation {
         running: true
-        NumberAnimation { target: card; property: "opacity"; to: 1; duration: 300 + 100 * card.index; easing.type: Easing.OutCubic }
-        NumberAnimation { target: shift; property: "y"; to: 0; duration: 300 + 100 * card.index; easing.type: Easing.OutCubic }
+        NumberAnimation { target: card; property: "opacity"; to: 1; duration: card.entryDuration; easing.type: Easing.OutCubic }
+        NumberAnimation { target: shift; property: "y"; to: 0; duration: card.entryDuration; easing.type: Easing.OutCubic }
     }
 
     swipe.onCompleted: card.deleted(card.saleId)
