@@ -58,12 +58,15 @@ const ResolvedAdapter* TypeRegistryImpl::findAdapterForTypeId(int typeId) const 
 }
 
 const ResolvedAdapter* TypeRegistryImpl::findAdapterForValue(const Value& value) const {
-  const ResolvedAdapter* supertypeMatch = nullptr;
+  // An exact match anywhere wins over a supertype match, so the cheap exact
+  // test runs over all entries before any (costly) subtype test.
   for (const auto& entry : ordered_) {
     if (entry->matchesRuntimeType(value)) return entry.get();
-    if (supertypeMatch == nullptr && entry->matchesType(value)) supertypeMatch = entry.get();
   }
-  return supertypeMatch;
+  for (const auto& entry : ordered_) {
+    if (entry->matchesType(value)) return entry.get();
+  }
+  return nullptr;
 }
 
 void TypeRegistryImpl::resetAdapters() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -186,7 +187,11 @@ class Value {
   template <class R>
   std::shared_ptr<R> recordAs() const {
     if (kind() != ValueKind::Record) return nullptr;
-    return std::dynamic_pointer_cast<R>(std::get<std::shared_ptr<Record>>(v_));
+    const auto& record = std::get<std::shared_ptr<Record>>(v_);
+    // Codecs mostly ask for the exact type, which a type_info comparison
+    // settles far cheaper than a dynamic_cast.
+    if (record && typeid(*record) == typeid(R)) return std::static_pointer_cast<R>(record);
+    return std::dynamic_pointer_cast<R>(record);
   }
 
   /// Name of the value's type as the engine reports it ("int", "String",
