@@ -69,29 +69,38 @@ bool isEmptyTypedList(const Value& value) {
 }  // namespace
 
 void writeFieldTable(brimlo::BinaryWriter& writer, std::initializer_list<Value> fields) {
-  writer.writeByte(static_cast<int>(fields.size()));
-  int index = 0;
-  for (const Value& field : fields) {
-    writer.writeByte(index++);
-    writer.write(field);
-  }
+  FieldTableWriter table(writer, static_cast<int>(fields.size()));
+  for (const Value& field : fields) table.value(field);
 }
 
 FieldTable FieldTable::read(brimlo::BinaryReader& reader, std::string_view recordName) {
   FieldTable table(recordName);
   const int count = reader.readByte();
+  table.fields_.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const int index = reader.readByte();
+    Value value = reader.read();
     // A repeated index replaces the earlier value.
-    table.fields_.insert_or_assign(index, reader.read());
+    if (Value* existing = table.find(index)) {
+      *existing = std::move(value);
+    } else {
+      table.fields_.emplace_back(index, std::move(value));
+    }
   }
   return table;
 }
 
+Value* FieldTable::find(int index) {
+  for (auto& [at, value] : fields_) {
+    if (at == index) return &value;
+  }
+  return nullptr;
+}
+
 const Value& FieldTable::get(int index) const {
   static const Value kNull;
-  auto it = fields_.find(index);
-  return it == fields_.end() ? kNull : it->second;
+  const Value* value = const_cast<FieldTable*>(this)->find(index);
+  return value ? *value : kNull;
 }
 
 void FieldTable::fail(int index, std::string_view field, std::string_view expected,
@@ -105,6 +114,12 @@ std::string FieldTable::string(int index, std::string_view field) const {
   const Value& v = get(index);
   if (v.kind() != ValueKind::String) fail(index, field, "a string");
   return v.asString();
+}
+
+std::string FieldTable::takeString(int index, std::string_view field) {
+  Value* v = find(index);
+  if (!v || v->kind() != ValueKind::String) fail(index, field, "a string");
+  return std::move(std::get<std::string>(v->storage()));
 }
 
 std::optional<std::string> FieldTable::optionalString(int index, std::string_view field) const {
@@ -147,6 +162,15 @@ const brimlo::ValueList& FieldTable::list(int index, std::string_view field) con
   if (v.kind() == ValueKind::List) return v.asList();
   if (isEmptyTypedList(v)) return kEmpty;
   fail(index, field, "a list");
+}
+
+brimlo::ValueList FieldTable::takeList(int index, std::string_view field) {
+  const brimlo::ValueList& elements = list(index, field);
+  Value* v = find(index);
+  if (!v || v->kind() != ValueKind::List) return elements;  // an empty list of another kind
+  auto& shared = std::get<std::shared_ptr<brimlo::ValueList>>(v->storage());
+  if (shared.use_count() == 1) return std::move(*shared);
+  return elements;
 }
 
 }  // namespace models

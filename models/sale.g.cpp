@@ -7,36 +7,47 @@
 #include "models/sale.h"
 
 brimlo::Value SaleItemAdapter::read(brimlo::BinaryReader& reader) const {
-  const auto table = models::FieldTable::read(reader, SaleItem::kTypeName);
-  return std::make_shared<SaleItem>(table.string(0, "productName"), table.floating(1, "price"),
+  auto table = models::FieldTable::read(reader, SaleItem::kTypeName);
+  return std::make_shared<SaleItem>(table.takeString(0, "productName"), table.floating(1, "price"),
                                     table.floating(2, "cost"), table.integer(3, "quantity"));
 }
 
 void SaleItemAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const {
   const auto item = models::recordOf<SaleItem>(value);
-  models::writeFieldTable(writer, {item->productName(), item->price(), item->cost(), item->quantity()});
+  models::FieldTableWriter table(writer, 4);
+  table.string(item->productName());
+  table.value(item->price());
+  table.value(item->cost());
+  table.value(item->quantity());
 }
 
 brimlo::Value SaleAdapter::read(brimlo::BinaryReader& reader) const {
-  const auto table = models::FieldTable::read(reader, Sale::kTypeName);
-  const brimlo::ValueList& stored = table.list(0, "items");
+  auto table = models::FieldTable::read(reader, Sale::kTypeName);
+  brimlo::ValueList stored = table.takeList(0, "items");
   std::vector<SaleItem> items;
   items.reserve(stored.size());
-  for (const brimlo::Value& element : stored) {
-    const auto item = element.recordAs<SaleItem>();
+  for (brimlo::Value& element : stored) {
+    auto item = element.recordAs<SaleItem>();
     if (!item) table.fail(0, "items", "a list of SaleItem records", "an element that is " + models::describe(element));
-    items.push_back(*item);
+    // A line read just now is held by no one else: move it instead of copying.
+    element = brimlo::Value();
+    if (item.use_count() == 1) {
+      items.push_back(std::move(*item));
+    } else {
+      items.push_back(*item);
+    }
   }
-  return std::make_shared<Sale>(std::move(items), table.dateTime(1, "date"), table.string(2, "id"),
-                                table.string(3, "comment"));
+  return std::make_shared<Sale>(std::move(items), table.dateTime(1, "date"), table.takeString(2, "id"),
+                                table.takeString(3, "comment"));
 }
 
 void SaleAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const {
   const auto sale = models::recordOf<Sale>(value);
+  models::FieldTableWriter table(writer, 4);
   // Each line is written as a complete value so that it carries the id the
   // registry gave SaleItemAdapter.
-  brimlo::ValueList items;
-  items.reserve(sale->items().size());
-  for (const SaleItem& item : sale->items()) items.emplace_back(std::make_shared<SaleItem>(item));
-  models::writeFieldTable(writer, {brimlo::Value(std::move(items)), sale->date(), sale->id(), sale->comment()});
+  table.records(sale->items());
+  table.value(sale->date());
+  table.string(sale->id());
+  table.string(sale->comment());
 }

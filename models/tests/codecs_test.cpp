@@ -183,6 +183,44 @@ TEST_F(ReadingRules, ARepeatedIndexTakesTheLaterValue) {
   EXPECT_THROW(decode(nulled), brimlo::TypeFailure);
 }
 
+// The lines and texts of a table are moved out of it, not copied: a field
+// given twice must still give the later value, whole.
+TEST_F(ReadingRules, ASaleWithRepeatedFieldsTakesTheLaterLinesAndTexts) {
+  const Bytes first = Enc().byte(0x21).byte(4).byte(0).str("A").byte(1).dbl(1).byte(2).dbl(0).byte(3).integer(1);
+  const Bytes second =
+      Enc().byte(0x21).byte(4).byte(0).str("Aceite de oliva 1 L").byte(1).dbl(8.5).byte(2).dbl(6.1).byte(3).integer(2);
+  const Bytes bytes = Enc()
+                          .byte(0x22)
+                          .byte(6)
+                          .byte(0)
+                          .byte(10)
+                          .u32(1)
+                          .bytes(first)
+                          .byte(2)
+                          .str("first id that is long enough")
+                          .byte(0)
+                          .byte(10)
+                          .u32(2)
+                          .bytes(second)
+                          .bytes(first)
+                          .byte(1)
+                          .dateTime(0, false)
+                          .byte(2)
+                          .str("second id, also long enough")
+                          .byte(3)
+                          .str("comentario");
+  auto sale = decode(bytes).recordAs<Sale>();
+  ASSERT_NE(sale, nullptr);
+  ASSERT_EQ(sale->items().size(), 2u);
+  EXPECT_EQ(sale->items()[0].productName(), "Aceite de oliva 1 L");
+  EXPECT_EQ(sale->items()[0].price(), 8.5);
+  EXPECT_EQ(sale->items()[0].cost(), 6.1);
+  EXPECT_EQ(sale->items()[0].quantity(), 2);
+  EXPECT_EQ(sale->items()[1].productName(), "A");
+  EXPECT_EQ(sale->id(), "second id, also long enough");
+  EXPECT_EQ(sale->comment(), "comentario");
+}
+
 TEST_F(ReadingRules, DateWithoutTimeZoneIsReadAsLocal) {
   const Bytes bytes = Enc()
                           .byte(0x22)

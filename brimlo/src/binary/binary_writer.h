@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -35,6 +37,13 @@ class BinaryWriter {
   virtual void writeKey(const BoxKey& key) = 0;
   /// The type id byte and the payload of any value.
   virtual void write(const Value& value) = 0;
+  /// A string as one complete value: the bytes and checks of write() of a
+  /// string Value, without making one.
+  virtual void writeStringValue(std::string_view utf8) = 0;
+  /// A list of values as one complete value, whose element i is written by
+  /// `writeElement(i)` as one complete value: the bytes, checks and nesting of
+  /// write() of the equivalent ValueList, without building it.
+  virtual void writeListValue(std::size_t count, const std::function<void(std::size_t)>& writeElement) = 0;
 };
 
 }  // namespace brimlo

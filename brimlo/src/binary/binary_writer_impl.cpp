@@ -197,7 +197,27 @@ void BinaryWriterImpl::writeKey(const BoxKey& key) {
   putRaw(s.data(), s.size());
 }
 
+void BinaryWriterImpl::writeStringValue(std::string_view utf8) {
+  NestingGuard nesting(depth_);
+  writeByte(static_cast<int>(TypeId::String));
+  writeString(utf8);
+}
+
+void BinaryWriterImpl::writeListValue(std::size_t count, const std::function<void(std::size_t)>& writeElement) {
+  NestingGuard nesting(depth_);
+  writeByte(static_cast<int>(TypeId::List));
+  writeCount(count);
+  for (std::size_t i = 0; i < count; ++i) writeElement(i);
+}
+
 void BinaryWriterImpl::write(const Value& value) {
+  // The two kinds that have a complete-value writer of their own take no
+  // nesting level here: that writer takes it.
+  if (value.kind() == ValueKind::String) return writeStringValue(value.asString());
+  if (value.kind() == ValueKind::List) {
+    const ValueList& list = value.asList();
+    return writeListValue(list.size(), [this, &list](std::size_t i) { write(list[i]); });
+  }
   NestingGuard nesting(depth_);
   const auto id = [this](TypeId t) { writeByte(static_cast<int>(t)); };
   switch (value.kind()) {
@@ -217,9 +237,8 @@ void BinaryWriterImpl::write(const Value& value) {
       writeBool(value.asBool());
       return;
     case ValueKind::String:
-      id(TypeId::String);
-      writeString(value.asString());
-      return;
+    case ValueKind::List:
+      return;  // written above
     case ValueKind::Bytes:
       id(TypeId::ByteList);
       writeByteList(value.asBytes());
@@ -239,10 +258,6 @@ void BinaryWriterImpl::write(const Value& value) {
     case ValueKind::StringList:
       id(TypeId::StringList);
       writeStringList(value.asStringList());
-      return;
-    case ValueKind::List:
-      id(TypeId::List);
-      writeList(value.asList());
       return;
     case ValueKind::Map:
       id(TypeId::Map);

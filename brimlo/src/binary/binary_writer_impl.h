@@ -44,6 +44,8 @@ class BinaryWriterImpl final : public BinaryWriter {
   void writeBrimloList(const BrimloListImpl& list) override;
   void writeKey(const BoxKey& key) override;
   void write(const Value& value) override;
+  void writeStringValue(std::string_view utf8) override;
+  void writeListValue(std::size_t count, const std::function<void(std::size_t)>& writeElement) override;
 
   /// Appends the frame: length, key, value (none for a deletion) and the
   /// CRC-32 of all of that. Returns the frame length L.
@@ -53,6 +55,12 @@ class BinaryWriterImpl final : public BinaryWriter {
   /// write or the writer's end.
   std::span<const std::uint8_t> toBytes() const noexcept { return {buffer_.get(), offset_}; }
   std::size_t capacity() const noexcept { return capacity_; }
+  /// Forgets the bytes written so far but keeps the buffer, so that one
+  /// writer can encode batch after batch without allocating.
+  void clear() noexcept {
+    offset_ = 0;
+    depth_ = 0;
+  }
 
  private:
   void ensureRoom(std::size_t bytes);
