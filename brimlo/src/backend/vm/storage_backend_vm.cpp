@@ -82,17 +82,21 @@ Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
 
 void StorageBackendVm::writeFramesNow(const std::vector<FramePtr>& frames) {
   if (!writeRaf_) throw BrimloError("Box has already been closed.");
-  // One writer serves many batches (a fresh buffer per record costs more
-  // than encoding it); each batch is the part written after `start`.
-  if (!writer_ || writer_->toBytes().size() > kWriterReuseLimit) writer_.emplace(*registry_);
-  const std::size_t start = writer_->toBytes().size();
+  // One writer and its buffer serve batch after batch (a fresh buffer per
+  // record costs more than encoding it); only a buffer that an unusually big
+  // batch has grown is given back.
+  if (!writer_ || writer_->capacity() > kWriterReuseLimit) {
+    writer_.emplace(*registry_);
+  } else {
+    writer_->clear();
+  }
   try {
     for (const FramePtr& frame : frames) frame->length = writer_->writeFrame(*frame);
   } catch (...) {
     writer_.reset();  // it may hold half a value; start over with a clean one
     throw;
   }
-  const auto bytes = writer_->toBytes().subspan(start);
+  const auto bytes = writer_->toBytes();
 
   try {
     writeRaf_->write(bytes.data(), bytes.size());

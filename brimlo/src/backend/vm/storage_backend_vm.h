@@ -80,7 +80,8 @@ class StorageBackendVm final : public StorageBackend, public std::enable_shared_
   bool holdsLock_ = false;
   std::int64_t writeOffset_ = 0;
   const TypeRegistry* registry_ = nullptr;
-  /// Encodes the batches; replaced once it holds more than kWriterReuseLimit.
+  /// Encodes the batches; replaced once its buffer has grown beyond
+  /// kWriterReuseLimit.
   std::optional<BinaryWriterImpl> writer_;
   static constexpr std::size_t kWriterReuseLimit = 64 * 1024;
   bool compactionScheduled_ = false;
