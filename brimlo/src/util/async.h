@@ -103,19 +103,28 @@ struct FutureState {
   std::optional<Stored<T>> value;
   std::exception_ptr error;
   bool done = false;
-  std::vector<EventLoop::Task> waiters;
+  // Almost every Future has exactly one waiter: it is kept inline, so that
+  // waiting costs no allocation. Waiters are resumed in the order added.
+  EventLoop::Task firstWaiter;
+  std::vector<EventLoop::Task> laterWaiters;
 
   void addWaiter(EventLoop::Task waiter) {
     if (done)
       loop->post(std::move(waiter));
+    else if (!firstWaiter)
+      firstWaiter = std::move(waiter);
     else
-      waiters.push_back(std::move(waiter));
+      laterWaiters.push_back(std::move(waiter));
   }
   void finish() {
     done = true;
-    auto pending = std::move(waiters);
-    waiters.clear();
-    for (auto& w : pending) loop->post(std::move(w));
+    if (!firstWaiter) return;
+    auto first = std::move(firstWaiter);
+    firstWaiter = nullptr;
+    auto later = std::move(laterWaiters);
+    laterWaiters.clear();
+    loop->post(std::move(first));
+    for (auto& w : later) loop->post(std::move(w));
   }
   void setValue(Stored<T> v) {
     if (done) throw std::logic_error("Future already completed");
