@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "encoding_test_support.h"
@@ -240,6 +241,32 @@ TEST(KeyOrder, IntegersBeforeTextsThenByValue) {
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(defaultKeyComparator(BoxKey(7), BoxKey(7)), 0);
   EXPECT_EQ(defaultKeyComparator(BoxKey("x"), BoxKey("x")), 0);
+}
+
+// A text key keeps its text behind a pointer: copies must be deep and an
+// integer key must never equal a text key, whatever the integer.
+TEST(Keys, TextAndIntegerKeysStayApartThroughCopiesAndMoves) {
+  BoxKey text("a text key longer than a short string");
+  BoxKey copy = text;
+  BoxKey assigned(3);
+  assigned = text;
+  EXPECT_EQ(copy, text);
+  EXPECT_EQ(assigned, text);
+  EXPECT_NE(&copy.asString(), &text.asString());
+  BoxKey moved = std::move(copy);
+  EXPECT_EQ(moved.asString(), "a text key longer than a short string");
+  assigned = BoxKey(5);
+  EXPECT_TRUE(assigned.isInt());
+  EXPECT_EQ(assigned.asInt(), 5);
+
+  EXPECT_NE(BoxKey(0), BoxKey(""));
+  EXPECT_NE(BoxKey(""), BoxKey(0));
+  EXPECT_NE(BoxKey(0), BoxKey("0"));
+  EXPECT_EQ(BoxKey(""), BoxKey(std::string()));
+  EXPECT_EQ(BoxKey(), BoxKey(0));
+  EXPECT_THROW(BoxKey("x").asInt(), std::bad_variant_access);
+  EXPECT_THROW(BoxKey(1).asString(), std::bad_variant_access);
+  EXPECT_EQ(std::hash<BoxKey>{}(BoxKey("k")), std::hash<BoxKey>{}(BoxKey(std::string("k"))));
 }
 
 // Texts sort by UTF-16 code units: a character above U+FFFF (a surrogate pair

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -12,25 +13,47 @@ namespace brimlo {
 /// refuses other keys before writing (see BoxBaseImpl).
 class BoxKey {
  public:
-  BoxKey() : v_(std::int64_t{0}) {}
-  BoxKey(int v) : v_(std::int64_t{v}) {}
-  BoxKey(std::int64_t v) : v_(v) {}
-  BoxKey(std::uint32_t v) : v_(std::int64_t{v}) {}
-  BoxKey(const char* s) : v_(std::string(s)) {}
-  BoxKey(std::string s) : v_(std::move(s)) {}
+  BoxKey() = default;
+  BoxKey(int v) : int_(v) {}
+  BoxKey(std::int64_t v) : int_(v) {}
+  BoxKey(std::uint32_t v) : int_(v) {}
+  BoxKey(const char* s) : string_(std::make_unique<std::string>(s)) {}
+  BoxKey(std::string s) : string_(std::make_unique<std::string>(std::move(s))) {}
+  BoxKey(const BoxKey& other)
+      : int_(other.int_), string_(other.string_ ? std::make_unique<std::string>(*other.string_) : nullptr) {}
+  BoxKey(BoxKey&&) noexcept = default;
+  BoxKey& operator=(const BoxKey& other) {
+    if (this != &other) *this = BoxKey(other);
+    return *this;
+  }
+  BoxKey& operator=(BoxKey&&) noexcept = default;
 
-  bool isInt() const noexcept { return v_.index() == 0; }
-  bool isString() const noexcept { return v_.index() == 1; }
-  std::int64_t asInt() const { return std::get<0>(v_); }
-  const std::string& asString() const { return std::get<1>(v_); }
+  bool isInt() const noexcept { return !string_; }
+  bool isString() const noexcept { return string_ != nullptr; }
+  /// The integer; std::bad_variant_access for a text key.
+  std::int64_t asInt() const {
+    if (string_) throw std::bad_variant_access();
+    return int_;
+  }
+  /// The text; std::bad_variant_access for an integer key.
+  const std::string& asString() const {
+    if (!string_) throw std::bad_variant_access();
+    return *string_;
+  }
 
   /// The key as text: "5" or "abc".
   std::string toString() const { return isInt() ? std::to_string(asInt()) : asString(); }
 
-  friend bool operator==(const BoxKey&, const BoxKey&) = default;
+  friend bool operator==(const BoxKey& a, const BoxKey& b) {
+    if (a.isInt() || b.isInt()) return a.isInt() && b.isInt() && a.int_ == b.int_;
+    return *a.string_ == *b.string_;
+  }
 
  private:
-  std::variant<std::int64_t, std::string> v_;
+  // Millions of keys live in a box index, most of them integers: a text key
+  // sits behind a pointer so that a key takes two words, not a string's.
+  std::int64_t int_ = 0;
+  std::unique_ptr<std::string> string_;  ///< null for an integer key
 };
 
 /// Key order: every integer before every text; integers by value; texts
