@@ -45,8 +45,10 @@ class FrameIoHelper : public FrameHelper {
  public:
   /// Box files up to this size are read in one read; larger ones are decoded
   /// in windows of this size so that the raw bytes never cost more memory
-  /// than that beside the decoded values.
-  static constexpr std::size_t kReadWindow = std::size_t{4} << 20;
+  /// than that beside the decoded values. Reading in 1 MiB pieces costs no
+  /// measurable time, while a larger window adds to the peak memory of
+  /// opening a box.
+  static constexpr std::size_t kReadWindow = std::size_t{1} << 20;
 
   /// `fileSystem` must outlive the helper.
   explicit FrameIoHelper(FileSystem& fileSystem, std::size_t readWindow = kReadWindow)
