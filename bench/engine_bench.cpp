@@ -11,7 +11,6 @@
 #include <leveldb/write_batch.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -298,29 +297,34 @@ long currentRssKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Reopens the box in a child process and reports its peak memory growth in
-// bytes (the child starts with a clean high-water mark).
-double peakReopenBytes(const std::string& dir) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) throw std::runtime_error("pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    ::close(pipefd[0]);
-    long before = currentRssKb();
-    BrimloStore store;
-    store.open(dir);
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    double grown = static_cast<double>(usage.ru_maxrss - before) * 1024.0;
-    if (write(pipefd[1], &grown, sizeof grown) != sizeof grown) _exit(1);
-    _exit(0);
+long peakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
   }
-  ::close(pipefd[1]);
+  return 0;
+}
+
+// Run as `engine_bench --reopen-child DIR`: opens the box and prints how much
+// the peak resident memory grew, in bytes.
+int reopenChild(const std::string& dir) {
+  const long before = currentRssKb();
+  BrimloStore store;
+  store.open(dir);
+  std::printf("%.0f\n", static_cast<double>(peakRssKb() - before) * 1024.0);
+  return 0;
+}
+
+// Reopens the box in a fresh process (a forked child would inherit this
+// process's high-water mark) and returns its peak memory growth in bytes.
+double peakReopenBytes(const std::string& self, const std::string& dir) {
+  const std::string command = "'" + self + "' --reopen-child '" + dir + "'";
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) throw std::runtime_error("popen");
   double grown = -1;
-  if (read(pipefd[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-  ::close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (std::fscanf(child, "%lf", &grown) != 1) grown = -1;
+  pclose(child);
   return grown;
 }
 
@@ -345,7 +349,7 @@ void crcRace() {
 
 // --- one size ----------------------------------------------------------------------
 
-void runSize(std::size_t n, const fs::path& base) {
+void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   std::printf("\n== N = %zu sales ==\n", n);
   fs::remove_all(base);
   fs::create_directories(base);
@@ -473,7 +477,7 @@ void runSize(std::size_t n, const fs::path& base) {
   ldb.reset();
 
   // memory
-  const double peak = peakReopenBytes(brimloDir.string());
+  const double peak = peakReopenBytes(self, brimloDir.string());
   std::printf("memory: peak growth at reopen %.1f bytes per live sale = %.2fx its encoded size   [target <= 3.00x]\n",
               peak / static_cast<double>(n), peak / static_cast<double>(n) / bytesPerSale);
   fs::remove_all(base);
@@ -482,13 +486,15 @@ void runSize(std::size_t n, const fs::path& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--reopen-child") return reopenChild(argv[2]);
+  const std::string self = fs::canonical("/proc/self/exe").string();
   std::vector<std::size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::stoull(argv[i])));
   if (sizes.empty()) sizes = {100000, 1000000};
   const fs::path base = fs::temp_directory_path() / ("brimlo-bench-" + std::to_string(getpid()));
   crcRace();
   try {
-    for (auto n : sizes) runSize(n, base);
+    for (auto n : sizes) runSize(n, base, self);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     fs::remove_all(base);
