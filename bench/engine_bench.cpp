@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -154,9 +154,12 @@ double rawAppend(const std::string& path, const std::vector<std::string>& frames
 // One read of the file, CRC over every frame, an ordered index key -> offset.
 double rawReadCrcIndex(const std::string& path, std::size_t expected) {
   auto start = Clock::now();
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::map<std::uint32_t, std::uint64_t> index;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Keys arrive in order, so a sorted array is the cheapest ordered index.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> index;
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::size_t off = 0;
   while (off + 4 <= bytes.size()) {
@@ -168,9 +171,10 @@ double rawReadCrcIndex(const std::string& path, std::size_t expected) {
     if (brimlo::Crc32::compute(p, off, len - 4) != stored) break;
     std::uint32_t key;
     std::memcpy(&key, p + off + 5, 4);
-    index.emplace_hint(index.end(), key, off);
+    index.emplace_back(key, off);
     off += len;
   }
+  if (!std::is_sorted(index.begin(), index.end())) std::sort(index.begin(), index.end());
   double s = secondsSince(start);
   if (index.size() != expected) throw std::runtime_error("raw index size mismatch");
   return s;
