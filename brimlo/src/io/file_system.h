@@ -59,8 +59,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
-  /// The whole file in one read.
-  virtual std::vector<std::uint8_t> readAll(const std::string& path) = 0;
+  /// The whole file in one read (through open(), so every implementation
+  /// and wrapper reads the same way).
+  virtual std::vector<std::uint8_t> readAll(const std::string& path);
   virtual bool exists(const std::string& path) = 0;
   virtual bool isDirectory(const std::string& path) = 0;
   /// Creates the directory and any missing parents.

@@ -137,14 +137,6 @@ class PosixFileSystem final : public FileSystem {
     return file;
   }
 
-  std::vector<std::uint8_t> readAll(const std::string& path) override {
-    auto file = open(path, OpenMode::Read);
-    std::vector<std::uint8_t> bytes(file->length());
-    bytes.resize(file->read(bytes.data(), bytes.size()));
-    file->close();
-    return bytes;
-  }
-
   bool exists(const std::string& path) override {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;

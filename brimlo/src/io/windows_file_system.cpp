@@ -174,14 +174,6 @@ class WindowsFileSystem final : public FileSystem {
     return file;
   }
 
-  std::vector<std::uint8_t> readAll(const std::string& path) override {
-    auto file = open(path, OpenMode::Read);
-    std::vector<std::uint8_t> bytes(file->length());
-    bytes.resize(file->read(bytes.data(), bytes.size()));
-    file->close();
-    return bytes;
-  }
-
   bool exists(const std::string& path) override {
     return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
