@@ -9,8 +9,9 @@
 namespace brimlo {
 
 /// A box key: a 64-bit signed integer or a text. The file format can hold
-/// only integers 0..4294967295 and texts of at most 255 UTF-8 bytes; the box
-/// refuses other keys before writing (see BoxBaseImpl).
+/// only integers 0..4294967295 and texts of at most 255 UTF-8 bytes; the
+/// encoder refuses other keys while it encodes a batch, before any byte of it
+/// is written, and the box then rolls its index back.
 class BoxKey {
  public:
   BoxKey() = default;
