@@ -46,6 +46,16 @@ class BoxFixture : public ::testing::Test {
 
   std::shared_ptr<BoxImpl> open(const std::string& name = "sales") { return loop.await(root.openBox<TestSale>(name)); }
 
+  /// Stores sales named "sale 0", "sale 1", ... under the keys 0..count-1.
+  std::vector<std::shared_ptr<TestSale>> putNumberedSales(BoxBaseImpl& box, int count) {
+    std::vector<std::shared_ptr<TestSale>> stored;
+    for (int i = 0; i < count; ++i) {
+      stored.push_back(std::make_shared<TestSale>("sale " + std::to_string(i)));
+      loop.await(box.put(i, record(stored.back())));
+    }
+    return stored;
+  }
+
   /// Collects the events of `box` from now on.
   void watch(BoxBaseImpl& box) {
     subscriptions.push_back(box.watch().listen([this](const BoxEvent& e) { events.push_back(e); }));

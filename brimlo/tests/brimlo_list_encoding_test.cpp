@@ -21,10 +21,7 @@ class BrimloListEncoding : public BoxFixture {
  protected:
   void SetUp() override {
     box = open("sales");
-    for (int i = 0; i < 3; ++i) {
-      sales.push_back(std::make_shared<TestSale>("sale " + std::to_string(i)));
-      loop.await(box->put(i, record(sales.back())));
-    }
+    for (auto& sale : putNumberedSales(*box, 3)) sales.push_back(sale);
     sales.push_back(std::make_shared<TestSale>("keyed by text"));
     loop.await(box->put("x", record(sales.back())));
   }

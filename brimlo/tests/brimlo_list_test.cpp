@@ -17,10 +17,7 @@ class BrimloListTest : public BoxFixture {
  protected:
   void SetUp() override {
     box = open("sales");
-    for (int i = 0; i < 3; ++i) {
-      sales.push_back(std::make_shared<TestSale>("sale " + std::to_string(i)));
-      loop.await(box->put(i, record(sales.back())));
-    }
+    sales = putNumberedSales(*box, 3);
   }
   std::shared_ptr<BrimloObject> sale(int i) const { return sales[static_cast<std::size_t>(i)]; }
 
