@@ -124,6 +124,33 @@ TEST_F(BoxTest, FailedWriteRollsBackWhileTheNextOneCommits) {
             (std::vector<BoxEvent>{{"k", "new"}, {"j", "other"}, {0, "added"}, {"k", "old"}, {0, Value(), true}}));
 }
 
+// Rolling back the oldest write must not undo a later one to the same key
+// that reached the disk, and rolling back the newest restores that one.
+TEST_F(BoxTest, FailedWritesAroundACommittedOneLeaveTheCommittedValue) {
+  auto box = open();
+  loop.await(box->put("k", "stored"));
+  auto& backend = manager->backend("sales");
+  backend.deferWrites = true;
+  watch(*box);
+
+  Future<void> first = box->put("k", "lost 1");
+  Future<void> second = box->put("k", "kept");
+  Future<void> third = box->put("k", "lost 2");
+  backend.completeNextWrite(std::make_exception_ptr(FileSystemError("disk full", "fake.brimlo")));
+  backend.completeNextWrite();
+  backend.completeNextWrite(std::make_exception_ptr(FileSystemError("disk full", "fake.brimlo")));
+
+  EXPECT_EQ(failureOf(first), "disk full");
+  loop.await(second);
+  EXPECT_EQ(failureOf(third), "disk full");
+  EXPECT_EQ(box->get("k"), Value("kept"));
+  EXPECT_EQ(box->length(), 1u);
+  EXPECT_EQ(box->keystore().pendingTransactions(), 0u);
+  const auto events = takeEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (BoxEvent{"k", "kept"}));
+}
+
 TEST_F(BoxTest, WriteThatThrowsAtOnceCancelsOnlyItself) {
   auto box = open();
   auto& backend = manager->backend("sales");
@@ -370,6 +397,20 @@ TEST_F(BoxTest, NoCompactionAfterAFailedWrite) {
   EXPECT_TRUE(backend.compactions.empty());
   loop.await(box->compact());  // asked for explicitly it runs
   EXPECT_EQ(backend.compactions.size(), 1u);
+}
+
+TEST_F(BoxTest, CompactingRewritesOnlyWhenSomethingWasSuperseded) {
+  auto box = open();
+  auto& backend = manager->backend("sales");
+  putNumberedSales(*box, 3);
+  loop.await(box->compact());
+  EXPECT_TRUE(backend.compactions.empty()) << "nothing superseded: the file stays as it is";
+
+  loop.await(box->put(1, "replaced"));
+  loop.await(box->compact());
+  EXPECT_EQ(backend.compactions.size(), 1u);
+  loop.await(box->compact());
+  EXPECT_EQ(backend.compactions.size(), 1u) << "the compaction left nothing superseded";
 }
 
 TEST(StorageBackendMemory, CompletesAtOnceAndRefusesCompaction) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "backend_test_support.h"
+#include "binary/binary_reader_impl.h"
+#include "box_test_support.h"
+#include "brimlo_impl.h"
 #include "io/fault_injecting_file_system.h"
 #include "util/errors.h"
 
@@ -61,6 +64,20 @@ class CompactionTest : public BackendTest {
     }
     return bytes;
   }
+
+  /// Each frame, read back from the box file at its own offset, is itself.
+  void expectEachFrameAtItsOffset(const std::vector<FramePtr>& frames) {
+    const ByteVector file = readFile(boxFile());
+    for (const FramePtr& frame : frames) {
+      SCOPED_TRACE(frame->toString());
+      ASSERT_GE(frame->offset, 0);
+      ASSERT_LE(frame->offset + frame->length, static_cast<std::int64_t>(file.size()));
+      BinaryReaderImpl reader(file.data() + frame->offset, static_cast<std::size_t>(frame->length), registry);
+      const FramePtr stored = reader.readFrame(frame->offset);
+      ASSERT_NE(stored, nullptr);
+      EXPECT_EQ(*stored, *frame);
+    }
+  }
 };
 
 TEST_F(CompactionTest, KeepsTheLiveFramesInFileOrderFromOffsetZero) {
@@ -104,6 +121,7 @@ TEST_F(CompactionTest, AFrameStoredWhileTheCompactionWaitsIsAppendedAfterIt) {
   EXPECT_TRUE(compaction.isReady() && !compaction.hasError());
 
   EXPECT_EQ(pending->offset, static_cast<std::int64_t>(compacted.size()));
+  expectEachFrameAtItsOffset(live);
   EXPECT_EQ(readFile(boxFile()), concat({compacted, encodeFrames(registry, {pending})}));
   close(opened);
   const auto keystore = reopen("sales");
@@ -203,6 +221,41 @@ TEST_F(CompactionTest, AFailedDirectorySyncStillLeavesACompactedWorkingBox) {
   write(*opened.backend, next);
   EXPECT_EQ(next[0]->offset, static_cast<std::int64_t>(expected.size()));
   close(opened);
+}
+
+// A compaction that a write triggers runs after that write is stored: its
+// failure is the compaction's to report, never the write's.
+TEST(CompactionAfterAWrite, AFailedDirectorySyncIsLoggedAndRetriedWhileTheWriteSucceeds) {
+  ManualEventLoop loop;
+  testing::TempDir dir;
+  FaultInjectingFileSystem faults(FileSystem::native());
+  BrimloImpl root(faults);
+  root.init(dir.path());
+  auto box = loop.await(root.openBox<testing::TestSale>("sales"));
+  for (int key = 0; key < 100; ++key) loop.await(box->put(key, "first"));
+
+  faults.failNth(FaultOp::SyncDirectory);
+  ::testing::internal::CaptureStderr();
+  int key = 0;
+  while (faults.calls(FaultOp::Rename) == 0) {
+    ASSERT_LT(key, 100) << "the overwrites must trigger a compaction";
+    EXPECT_NO_THROW(loop.await(box->put(key++, "second")));
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(faults.allFired());
+  EXPECT_EQ(log, "Could not compact box \"sales\": injected directory sync failure\n");
+  EXPECT_GT(box->keystore().deletedEntries(), 0) << "left for the next write to retry";
+
+  loop.await(box->put(key++, "second"));
+  EXPECT_EQ(faults.calls(FaultOp::Rename), 2) << "the next write compacts again";
+  EXPECT_EQ(faults.calls(FaultOp::SyncDirectory), 2);
+  EXPECT_EQ(box->keystore().deletedEntries(), 0);
+  loop.await(root.close());
+
+  box = loop.await(root.openBox<testing::TestSale>("sales"));
+  ASSERT_EQ(box->length(), 100u);
+  for (int k = 0; k < 100; ++k) EXPECT_EQ(box->get(k), Value(k < key ? "second" : "first")) << k;
+  loop.await(root.close());
 }
 
 }  // namespace

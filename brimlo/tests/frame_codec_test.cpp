@@ -138,6 +138,20 @@ TEST_F(FrameCodec, DamagedFramesAreNotIntactAndConsumeNothing) {
   }
 }
 
+// The reader sees only the bytes it was given, even when the memory right
+// after them holds the rest of a valid frame.
+TEST_F(FrameCodec, AFrameEndingPastTheGivenBytesIsNotIntact) {
+  const auto memory = hex("0F 00 00 00 00 01 00 00 00 03 01 DA F5 09 6F");
+  for (std::size_t given = 0; given < memory.size(); ++given) {
+    SCOPED_TRACE(given);
+    BinaryReaderImpl reader(memory.data(), given, registry_);
+    EXPECT_EQ(reader.readFrame(0), nullptr);
+    EXPECT_EQ(reader.usedBytes(), 0u);
+  }
+  BinaryReaderImpl whole(memory.data(), memory.size(), registry_);
+  EXPECT_NE(whole.readFrame(0), nullptr);
+}
+
 TEST_F(FrameCodec, EverySingleBitFlipMakesTheFrameNotIntact) {
   const auto intact = hex("0F 00 00 00 00 01 00 00 00 03 01 DA F5 09 6F");
   for (std::size_t bit = 0; bit < intact.size() * 8; ++bit) {

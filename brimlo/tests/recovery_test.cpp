@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 #include "backend_test_support.h"
 #include "crypto/crc32.h"
@@ -186,6 +187,37 @@ TEST_F(RecoveryTest, ReadingInWindowsGivesTheSameResultAsOneRead) {
         EXPECT_EQ(windowed.getAt(i)->offset, whole.getAt(i)->offset);
         EXPECT_EQ(windowed.getAt(i)->length, whole.getAt(i)->length);
       }
+    }
+  }
+}
+
+// Expectations written down from the frames themselves, not from another
+// replay: whatever window the file is read in, every frame comes back at its
+// offset, the last one included when it crosses a window and ends the file.
+TEST_F(RecoveryTest, EveryWindowKeepsALastFrameThatEndsTheFile) {
+  const std::size_t sizes[] = {20, 75, 3, 140, 41};
+  ByteVector file;
+  Contents expected;
+  std::vector<std::pair<std::int64_t, std::int64_t>> placement;  // offset, length per key
+  for (std::size_t key = 0; key < std::size(sizes); ++key) {
+    const Value value(std::string(sizes[key], static_cast<char>('a' + key)));
+    const ByteVector frame = encodeFrames(registry, {Frame::make(BoxKey(static_cast<std::int64_t>(key)), value)});
+    placement.emplace_back(static_cast<std::int64_t>(file.size()), static_cast<std::int64_t>(frame.size()));
+    file.insert(file.end(), frame.begin(), frame.end());
+    expected.emplace_back(std::to_string(key), value.toString());
+  }
+  writeFile(boxFile(), file);
+
+  for (std::size_t window = 1; window <= file.size() + 1; ++window) {
+    SCOPED_TRACE("window " + std::to_string(window));
+    Keystore keystore;
+    FrameIoHelper helper(FileSystem::native(), window);
+    EXPECT_EQ(helper.framesFromFile(boxFile(), keystore, registry), -1);
+    EXPECT_EQ(contents(keystore), expected);
+    ASSERT_EQ(keystore.length(), placement.size());
+    for (std::size_t i = 0; i < placement.size(); ++i) {
+      EXPECT_EQ(keystore.getAt(i)->offset, placement[i].first);
+      EXPECT_EQ(keystore.getAt(i)->length, placement[i].second);
     }
   }
 }

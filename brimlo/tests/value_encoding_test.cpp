@@ -155,6 +155,8 @@ TEST_F(ValueEncoding, IntegersTravelAsFloat64AndTruncateTowardZero) {
       {-std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::min()},
       {1e300, std::numeric_limits<std::int64_t>::max()},
       {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
+      // 2^63 is what the largest integer becomes as a float64.
+      {9223372036854775808.0, std::numeric_limits<std::int64_t>::max()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -162,6 +164,8 @@ TEST_F(ValueEncoding, IntegersTravelAsFloat64AndTruncateTowardZero) {
     EXPECT_EQ(decode("06 01 00 00 00 " + float64Hex(c.stored)).asIntList(), IntList{c.expected});
   }
   EXPECT_EQ(float64Hex(2.9), "33 33 33 33 33 33 07 40");
+  const std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(decode(encode(Value(largest))).asInt(), largest);
 }
 
 TEST_F(ValueEncoding, BooleanPayloadReadsAnyNonZeroByteAsTrue) {

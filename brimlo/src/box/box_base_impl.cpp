@@ -1,5 +1,7 @@
 #include "box/box_base_impl.h"
 
+#include <iostream>
+
 #include "box/box_listenable.h"
 #include "brimlo_impl.h"
 #include "util/errors.h"
@@ -128,7 +130,26 @@ Future<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
   keystore_->commitTransaction();
 
   if (compactionStrategy_(static_cast<std::int64_t>(keystore_->length()), keystore_->deletedEntries())) {
-    co_await compact();
+    // The write is stored whatever happens to the compaction, so a failed
+    // compaction must not make it look failed. The superseded count is left
+    // as it was, so the next write tries again.
+    std::exception_ptr compactionFailure;
+    try {
+      co_await compact();
+    } catch (...) {
+      compactionFailure = std::current_exception();
+    }
+    if (compactionFailure) logCompactionFailure(compactionFailure);
+  }
+}
+
+void BoxBaseImpl::logCompactionFailure(const std::exception_ptr& failure) const {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    std::cerr << "Could not compact box \"" << name_ << "\": " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "Could not compact box \"" << name_ << "\"." << std::endl;
   }
 }
 

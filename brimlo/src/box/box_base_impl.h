@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +31,11 @@ class BoxListenable;
 ///
 /// A write changes the index and raises its events before its Future is
 /// returned; the Future completes when the backend has stored the batch (and
-/// any compaction that write triggered has finished). A batch is all or
+/// any compaction that write triggered has finished). A compaction that a
+/// write triggered and that fails does not fail the write (the batch is
+/// stored): it is reported on the error stream as "Could not compact box
+/// "<name>": <error>" and retried after the next write. compact() called
+/// directly reports its failure through its own Future. A batch is all or
 /// nothing: a refused record (BrimloError from the keystore) undoes the
 /// entries of the batch inserted before it and nothing is written. Keys are
 /// passed to the backend as they are; keys the file format cannot hold
@@ -103,6 +108,8 @@ class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
 
  private:
   Future<void> writeFrames(std::vector<FramePtr> frames);
+  /// One line on the console's error stream naming the box and the error.
+  void logCompactionFailure(const std::exception_ptr& failure) const;
   void checkOpen() const;
 
   BrimloImpl& root_;
