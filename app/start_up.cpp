@@ -15,6 +15,7 @@ brimlo::Future<void> rootInDocuments(brimlo::BrimloImpl& root, Platform& platfor
 }
 
 brimlo::Future<void> openBoxes(brimlo::BrimloImpl& root) {
+  root.setDurable(true);  // a sale the shop was told is saved must survive a power cut
   co_await root.openBox<AppSettings>(kSettingsBox);
   co_await root.openBox<Product>(kProductsBox);
   co_await root.openBox<Sale>(kSalesBox);

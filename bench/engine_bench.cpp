@@ -187,10 +187,11 @@ struct BrimloStore {
   std::unique_ptr<brimlo::BrimloImpl> root;
   std::shared_ptr<brimlo::BoxImpl> box;
 
-  double open(const std::string& dir) {
+  double open(const std::string& dir, bool durable = false) {
     auto start = Clock::now();
     root = std::make_unique<brimlo::BrimloImpl>();
     registerRecordAdapters(*root);
+    root->setDurable(durable);
     root->init(dir);
     box = loop.await(root->openBox<Sale>("sales"));
     return secondsSince(start);
@@ -487,6 +488,71 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   fs::remove_all(base);
 }
 
+// --- durable adds ---------------------------------------------------------------
+// What flushing each write costs, against the raw limit of one write() and
+// one fdatasync() per frame. Flushes are slow, so a small count is enough.
+
+double rawAppendSynced(const std::string& path, const std::vector<std::string>& frames) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+  if (fd < 0) throw std::runtime_error("open " + path);
+  auto start = Clock::now();
+  for (const auto& f : frames) {
+    if (::write(fd, f.data(), f.size()) != static_cast<ssize_t>(f.size())) throw std::runtime_error("write");
+    if (::fdatasync(fd) != 0) throw std::runtime_error("fdatasync");
+  }
+  double s = secondsSince(start);
+  ::close(fd);
+  return s;
+}
+
+void durableSection(const fs::path& base) {
+  constexpr std::size_t kAdds = 1000;
+  constexpr std::size_t kGroup = 50;  // adds started together, as a burst of saves would be
+  std::printf("\n== durable adds (%zu sales) ==\n", kAdds);
+  fs::remove_all(base);
+  fs::create_directories(base);
+  auto sales = makeSales(kAdds, 7);
+  std::vector<std::string> frames;
+  {
+    brimlo::ManualEventLoop loop;
+    brimlo::BrimloImpl registry;
+    registerRecordAdapters(registry);
+    frames = encodeFrames(registry, sales);
+  }
+  const double raw = rawAppendSynced((base / "raw.bin").string(), frames);
+
+  auto timeAdds = [&](const char* dirName, bool durable, std::size_t together) {
+    const fs::path dir = base / dirName;
+    fs::create_directories(dir);
+    BrimloStore store;
+    store.open(dir.string(), durable);
+    auto start = Clock::now();
+    for (std::size_t i = 0; i < sales.size(); i += together) {
+      brimlo::Future<std::int64_t> last;
+      for (std::size_t j = i; j < std::min(i + together, sales.size()); ++j)
+        last = store.box->add(brimlo::Value(sales[j]));
+      store.loop.await(last);
+    }
+    const double seconds = secondsSince(start);
+    store.close();
+    return seconds;
+  };
+  // Each store gets fresh sale objects: a record belongs to one box.
+  const double plain = timeAdds("plain", false, 1);
+  sales = makeSales(kAdds, 7);
+  const double durable = timeAdds("durable", true, 1);
+  sales = makeSales(kAdds, 7);
+  const double grouped = timeAdds("grouped", true, kGroup);
+
+  printRow("raw write() + fdatasync() per frame", raw, kAdds, 0, "");
+  printRow("Brimlo add (default)", plain, kAdds, raw, "raw+fdatasync");
+  printRow("Brimlo add (durable)", durable, kAdds, raw, "raw+fdatasync");
+  std::printf("  %-34s %9.3f s %8.3f us/rec   %6.2fx raw+fdatasync   (%zu adds share a flush)\n",
+              "Brimlo add (durable, grouped)", grouped, grouped * 1e6 / static_cast<double>(kAdds), grouped / raw,
+              kGroup);
+  fs::remove_all(base);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -499,6 +565,7 @@ int main(int argc, char** argv) {
   crcRace();
   try {
     for (auto n : sizes) runSize(n, base, self);
+    durableSection(base);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     fs::remove_all(base);

@@ -27,7 +27,12 @@ BrimloImpl::~BrimloImpl() = default;
 
 std::shared_ptr<BackendManagerInterface> BrimloImpl::makeManager() {
   if (managerFactory_) return managerFactory_();
-  return std::make_shared<BackendManager>(fileSystem_);
+  return std::make_shared<BackendManager>(fileSystem_, durable_);
+}
+
+void BrimloImpl::setDurable(bool durable) {
+  durable_ = durable;
+  manager_.reset();  // the next opening makes one with the new setting
 }
 
 void BrimloImpl::init(std::optional<std::string> path) {

@@ -60,6 +60,12 @@ class BrimloImpl : public TypeRegistryImpl {
   /// box; a newer box of the same name is left alone).
   void unregisterBox(const BoxBaseImpl& box);
 
+  /// Boxes opened from now on flush each write to the disk before it
+  /// completes, so that a write reported done survives a power cut (see
+  /// StorageBackendVm::setDurable). Off by default.
+  void setDurable(bool durable);
+  bool durable() const noexcept { return durable_; }
+
   FileSystem& fileSystem() noexcept { return fileSystem_; }
   /// Replaces how backend managers are made (tests inject failing backends).
   /// Takes effect at the next init() or, without init(), at the next openBox.
@@ -72,6 +78,7 @@ class BrimloImpl : public TypeRegistryImpl {
   std::optional<std::string> homePath_;
   std::shared_ptr<BackendManagerInterface> manager_;
   std::function<std::shared_ptr<BackendManagerInterface>()> managerFactory_;
+  bool durable_ = false;
   std::map<std::string, std::shared_ptr<BoxImpl>> boxes_;
   std::map<std::string, std::shared_ptr<Promise<void>>> openings_;  // completed when the opening ends
 };

@@ -24,6 +24,14 @@ using Contents = std::vector<std::pair<std::string, std::string>>;
 class FileBackendTest : public BackendTest {
  protected:
   std::string boxFile(const std::string& name = "sales") const { return dir.file(name + ".brimlo"); }
+
+  /// The box "sales" opened on `fs` with every write flushed to the disk.
+  testing::OpenedBackend openOnlyDurable(FileSystem& fs) {
+    testing::OpenedBackend opened{openOnly("sales", fs), std::make_unique<Keystore>()};
+    opened.backend->setDurable(true);
+    loop.await(opened.backend->initialize(registry, *opened.keystore, false));
+    return opened;
+  }
 };
 
 TEST_F(FileBackendTest, MissingFilesAndDirectoryAreCreatedAndTheLockLivesWhileOpen) {
@@ -176,6 +184,51 @@ TEST_F(FileBackendTest, AWriteWhoseCleanUpAlsoFailsIsOverwrittenByTheNext) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(contents(*keystore), (Contents{{"2", "next"}}));
   EXPECT_EQ(readFile(boxFile()), encodeFrames(registry, next)) << "the remains are cut off at reopening";
+}
+
+// Durable: a write completes once it is on the disk; writes queued together
+// share a flush, and a write that waits behind a compaction or a close is
+// flushed before them.
+TEST_F(FileBackendTest, DurableWritesQueuedTogetherShareOneFlush) {
+  FaultInjectingFileSystem faults(FileSystem::native());
+  auto opened = openOnlyDurable(faults);
+  std::vector<Future<void>> writes;
+  for (int key = 0; key < 5; ++key) writes.push_back(opened.backend->writeFrames({Frame::make(BoxKey(key), key)}));
+  const int syncsBefore = faults.calls(FaultOp::Sync);
+  loop.runOne();
+  EXPECT_FALSE(writes.front().isReady()) << "not flushed yet: the others are queued behind it";
+  loop.await(whenAll(writes));
+  EXPECT_EQ(faults.calls(FaultOp::Sync) - syncsBefore, 1);
+  EXPECT_EQ(faults.calls(FaultOp::SyncDirectory), 1) << "the box file may be new: its directory is flushed once";
+
+  loop.await(opened.backend->writeFrames({Frame::make(BoxKey(9), 9)}));
+  EXPECT_EQ(faults.calls(FaultOp::Sync) - syncsBefore, 2) << "a write alone gets its own flush";
+  EXPECT_EQ(faults.calls(FaultOp::SyncDirectory), 1);
+  close(opened);
+}
+
+TEST_F(FileBackendTest, AFailedFlushFailsEveryWriteItCoveredAndCutsThemOff) {
+  FaultInjectingFileSystem faults(FileSystem::native());
+  auto opened = openOnlyDurable(faults);
+  write(*opened.backend, {Frame::make(BoxKey(0), Value("kept"))});
+  const ByteVector before = readFile(boxFile());
+
+  faults.failNth(FaultOp::Sync, 1, ".brimlo");
+  const std::vector<FramePtr> first = {Frame::make(BoxKey(1), Value("lost one"))};
+  const std::vector<FramePtr> second = {Frame::make(BoxKey(2), Value("lost two"))};
+  auto one = opened.backend->writeFrames(first);
+  auto two = opened.backend->writeFrames(second);
+  EXPECT_THROW(loop.await(one), FileSystemError);
+  EXPECT_THROW(loop.await(two), FileSystemError);
+  EXPECT_EQ(first[0]->offset, -1);
+  EXPECT_EQ(second[0]->offset, -1);
+  EXPECT_EQ(readFile(boxFile()), before) << "not known to be on the disk: cut off";
+
+  const std::vector<FramePtr> next = {Frame::make(BoxKey(3), Value("next"))};
+  write(*opened.backend, next);
+  EXPECT_EQ(next[0]->offset, static_cast<std::int64_t>(before.size()));
+  close(opened);
+  EXPECT_EQ(contents(*reopen("sales")), (Contents{{"0", "kept"}, {"3", "next"}}));
 }
 
 class Unregistered : public Record {

@@ -7,7 +7,7 @@
 
 namespace brimlo {
 
-BackendManager::BackendManager(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
+BackendManager::BackendManager(FileSystem& fileSystem, bool durable) : fileSystem_(fileSystem), durable_(durable) {}
 
 std::shared_ptr<BackendManager> BackendManager::select(FileSystem& fileSystem) {
   return std::make_shared<BackendManager>(fileSystem);
@@ -23,6 +23,7 @@ Future<std::shared_ptr<StorageBackend>> BackendManager::open(const std::string& 
   std::string boxFile = findBrimloFileAndCleanUpNow(name, directory);
   std::string lockFile = directory + separator() + name + ".lock";
   auto backend = std::make_shared<StorageBackendVm>(fileSystem_, std::move(boxFile), std::move(lockFile));
+  backend->setDurable(durable_);
   co_await backend->open();
   co_return backend;
 }

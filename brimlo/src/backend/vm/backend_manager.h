@@ -15,7 +15,9 @@ namespace brimlo {
 /// separator. `fileSystem` must outlive the manager and its backends.
 class BackendManager : public BackendManagerInterface {
  public:
-  explicit BackendManager(FileSystem& fileSystem);
+  /// `durable`: the backends flush every write to the disk before it
+  /// completes (StorageBackendVm::setDurable).
+  explicit BackendManager(FileSystem& fileSystem, bool durable = false);
 
   /// The manager for this platform, on `fileSystem`.
   static std::shared_ptr<BackendManager> select(FileSystem& fileSystem = FileSystem::native());
@@ -41,6 +43,7 @@ class BackendManager : public BackendManagerInterface {
   std::string findBrimloFileAndCleanUpNow(const std::string& name, const std::string& path);
 
   FileSystem& fileSystem_;
+  bool durable_;
 };
 
 }  // namespace brimlo

@@ -77,7 +77,66 @@ Future<void> StorageBackendVm::initialize(const TypeRegistry& registry, Keystore
 }
 
 Future<void> StorageBackendVm::writeFrames(std::vector<FramePtr> frames) {
-  return sync_.syncWrite([self = shared_from_this(), frames = std::move(frames)] { self->writeFramesNow(frames); });
+  if (!durable_) {
+    return sync_.syncWrite([self = shared_from_this(), frames = std::move(frames)] { self->writeFramesNow(frames); });
+  }
+  Promise<void> flushed;
+  ++queuedWrites_;
+  sync_.syncWrite(
+      [self = shared_from_this(), frames = std::move(frames), flushed] { self->writeDurably(frames, flushed); });
+  return flushed.future();
+}
+
+void StorageBackendVm::writeDurably(const std::vector<FramePtr>& frames, Promise<void> flushed) {
+  --queuedWrites_;
+  const std::int64_t start = writeOffset_;
+  try {
+    writeFramesNow(frames);
+  } catch (...) {
+    flushed.reject(std::current_exception());
+    return;
+  }
+  unflushed_.push_back(UnflushedBatch{frames, start, std::move(flushed)});
+  // Writes queued behind this one join its flush; the last of them flushes.
+  // Compaction and closing flush whatever is left before they start.
+  if (queuedWrites_ == 0) flushWrittenBatches();
+}
+
+void StorageBackendVm::flushWrittenBatches() {
+  if (unflushed_.empty()) return;
+  std::vector<UnflushedBatch> batches = std::exchange(unflushed_, {});
+  try {
+    writeRaf_->sync();
+    if (directorySyncOwed_) {
+      fileSystem_.syncDirectory(directory());
+      directorySyncOwed_ = false;
+    }
+  } catch (...) {
+    // Whether the bytes reached the disk is unknown, so the batches are
+    // reported failed; cutting them off keeps a reopening from replaying a
+    // write that was reported failed.
+    const std::exception_ptr failure = std::current_exception();
+    cutBackTo(batches.front().start);
+    for (UnflushedBatch& batch : batches) {
+      for (const FramePtr& frame : batch.frames) frame->offset = -1;
+      batch.flushed.reject(failure);
+    }
+    return;
+  }
+  for (UnflushedBatch& batch : batches) batch.flushed.resolve();
+}
+
+void StorageBackendVm::cutBackTo(std::int64_t offset) {
+  writeOffset_ = offset;
+  try {
+    writeRaf_->truncate(static_cast<std::uint64_t>(offset));
+  } catch (...) {
+    // The next write overwrites the remains from the same offset anyway.
+  }
+  try {
+    writeRaf_->setPosition(static_cast<std::uint64_t>(offset));
+  } catch (...) {
+  }
 }
 
 void StorageBackendVm::writeFramesNow(const std::vector<FramePtr>& frames) {
@@ -105,15 +164,7 @@ void StorageBackendVm::writeFramesNow(const std::vector<FramePtr>& frames) {
     // Cut it off, so that no piece of a batch that failed can ever be
     // replayed, and write the next batch where this one should have gone.
     // The caller gets the write's own error either way.
-    try {
-      writeRaf_->truncate(static_cast<std::uint64_t>(writeOffset_));
-    } catch (...) {
-      // The next write overwrites the remains from the same offset anyway.
-    }
-    try {
-      writeRaf_->setPosition(static_cast<std::uint64_t>(writeOffset_));
-    } catch (...) {
-    }
+    cutBackTo(writeOffset_);
     throw;
   }
 
@@ -132,6 +183,7 @@ Future<void> StorageBackendVm::compact(std::vector<FramePtr> frames) {
 
 void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
   if (!readRaf_ || !writeRaf_) throw BrimloError("Box has already been closed.");
+  flushWrittenBatches();
   std::stable_sort(frames.begin(), frames.end(),
                    [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
 
@@ -182,7 +234,11 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
   }
   compactionScheduled_ = false;
 
+  // A failure here leaves a finished compaction whose move may not be on the
+  // disk yet; a durable box retries at its next flush.
+  directorySyncOwed_ = true;
   fileSystem_.syncDirectory(directory());
+  directorySyncOwed_ = false;
 }
 
 void StorageBackendVm::copyLiveFrames(const std::vector<FramePtr>& sorted, File& target) {
@@ -213,6 +269,7 @@ Future<void> StorageBackendVm::close() {
 }
 
 void StorageBackendVm::closeNow() {
+  if (writeRaf_) flushWrittenBatches();
   std::exception_ptr error;
   closeQuietly(readRaf_, error);
   closeQuietly(writeRaf_, error);

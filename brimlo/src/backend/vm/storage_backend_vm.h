@@ -44,8 +44,17 @@ class StorageBackendVm final : public StorageBackend, public std::enable_shared_
   Future<void> initialize(const TypeRegistry& registry, Keystore& keystore, bool lazy) override;
   /// Encodes the frames into one buffer and appends it with one write. On
   /// success every frame gets its offset; on failure the file is left as it
-  /// was and no offset is recorded.
+  /// was and no offset is recorded. When durable, the Future completes only
+  /// once the batch has been flushed to the disk.
   Future<void> writeFrames(std::vector<FramePtr> frames) override;
+  /// Durable: the box file is flushed to the disk (and, the first time and
+  /// after a failed directory flush, its directory too) before a write
+  /// completes, so a write reported done survives a power cut. Batches queued
+  /// behind one another share one flush. A failed flush fails every batch it
+  /// covered, and they are cut off the file like failed writes. Off by
+  /// default: writes then complete once the bytes are handed to the system.
+  void setDurable(bool durable) noexcept { durable_ = durable; }
+  bool durable() const noexcept { return durable_; }
   /// Copies the stored bytes of `frames` (skipping unwritten ones) into the
   /// compaction file, flushes it to disk, moves it over the box file and
   /// gives the frames their new offsets. A request while one is scheduled
@@ -62,8 +71,22 @@ class StorageBackendVm final : public StorageBackend, public std::enable_shared_
   std::string compactionPath() const;
 
  private:
+  /// A batch written but not yet flushed, and the completion of its write.
+  struct UnflushedBatch {
+    std::vector<FramePtr> frames;
+    std::int64_t start;
+    Promise<void> flushed;
+  };
+
   void openFiles();
   void writeFramesNow(const std::vector<FramePtr>& frames);
+  void writeDurably(const std::vector<FramePtr>& frames, Promise<void> flushed);
+  /// Flushes the batches written since the last flush and completes them;
+  /// never throws (a failure goes to those batches).
+  void flushWrittenBatches();
+  /// Cuts the file back to `offset` after a failed write or flush; best
+  /// effort, since the next write starts at that offset anyway.
+  void cutBackTo(std::int64_t offset);
   void compactNow(std::vector<FramePtr> frames);
   void copyLiveFrames(const std::vector<FramePtr>& sorted, File& target);
   void closeNow();
@@ -85,6 +108,10 @@ class StorageBackendVm final : public StorageBackend, public std::enable_shared_
   std::optional<BinaryWriterImpl> writer_;
   static constexpr std::size_t kWriterReuseLimit = 64 * 1024;
   bool compactionScheduled_ = false;
+  bool durable_ = false;
+  int queuedWrites_ = 0;  // durable writes queued and not yet started
+  std::vector<UnflushedBatch> unflushed_;
+  bool directorySyncOwed_ = true;  // the box file may be new
 };
 
 }  // namespace brimlo
