@@ -506,7 +506,7 @@ double rawAppendSynced(const std::string& path, const std::vector<std::string>& 
 }
 
 void durableSection(const fs::path& base) {
-  constexpr std::size_t kAdds = 1000;
+  constexpr std::size_t kAdds = 500;
   constexpr std::size_t kGroup = 50;  // adds started together, as a burst of saves would be
   std::printf("\n== durable adds (%zu sales) ==\n", kAdds);
   fs::remove_all(base);
