@@ -2,6 +2,9 @@
 // it had been told were stored, and its box file always opens.
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)  // fork() and signals: POSIX only
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,3 +119,5 @@ TEST(KilledProcess, EveryReportedWriteSurvivesSigkill) {
 
 }  // namespace
 }  // namespace brimlo
+
+#endif  // !defined(_WIN32)
