@@ -68,6 +68,14 @@ class FakeImagePicker final : public ImagePicker {
   int calls = 0;
 };
 
+class FakePermissionService final : public PermissionService {
+ public:
+  brimlo::Future<bool> requestStoragePermission() override;
+
+  bool granted = true;
+  int calls = 0;
+};
+
 /// A Platform with every facility faked; the pointers stay valid for the
 /// bundle's lifetime.
 class FakePlatform {
@@ -81,6 +89,7 @@ class FakePlatform {
   FakeDocumentsDirectory* documentsDirectory;
   FakeShareService* share;
   FakeUrlLauncher* urlLauncher;
+  FakePermissionService* permissions;
 };
 
 }  // namespace quilvo
