@@ -135,6 +135,19 @@ std::string describeCode(int code) {
   }
 }
 
+// minizip 1.1 never finds an end record that starts at offset 0, which is
+// where the whole of an archive without entries (and without a comment) is:
+// 22 bytes, the signature and zeros.
+bool isEmptyArchive(brimlo::FileSystem& fileSystem, const std::string& path) {
+  static const std::uint8_t kEmpty[22] = {'P', 'K', 5, 6};
+  try {
+    const std::vector<std::uint8_t> bytes = fileSystem.readAll(path);
+    return bytes.size() == sizeof kEmpty && std::equal(bytes.begin(), bytes.end(), kEmpty);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 struct ZipWriter::Io : IoBridge {};
@@ -189,6 +202,7 @@ ZipReader::ZipReader(brimlo::FileSystem& fileSystem, const std::string& path) : 
   io_->fileSystem = &fileSystem;
   zlib_filefunc64_def functions = io_->functions();
   unz_ = unzOpen2_64(path.c_str(), &functions);
+  if (!unz_ && !io_->failure && isEmptyArchive(fileSystem, path)) return;
   if (!unz_) io_->fail("Not a ZIP file or a damaged one: " + path);
   auto unz = static_cast<unzFile>(unz_);
   int rc = unzGoToFirstFile(unz);

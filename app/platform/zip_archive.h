@@ -66,7 +66,8 @@ struct ZipEntry {
 class ZipReader {
  public:
   /// Throws ZipError "Not a ZIP file or a damaged one: <path>" when the file
-  /// has no readable central directory.
+  /// has no readable central directory. An archive without entries opens
+  /// with none.
   ZipReader(brimlo::FileSystem& fileSystem, const std::string& path);
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;

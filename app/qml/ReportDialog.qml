@@ -32,8 +32,6 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Accessible.role: Accessible.Dialog
-    Accessible.name: titleText
     background: Rectangle {
         color: "white"
         radius: 20

@@ -192,17 +192,23 @@ RestoreRecovery recoverInterruptedRestore(brimlo::FileSystem& fileSystem, const 
   return RestoreRecovery::RolledBack;
 }
 
+brimlo::Future<void> rootAgain(brimlo::BrimloImpl& root, Platform& platform) {
+  DocumentsDirectory& documents = platform.documentsDirectory();
+  return root.initDocumentsDir([&documents] { return documents.path(); });
+}
+
+// GCC 12 mishandles temporaries inside co_await expressions: awaited calls
+// take named values only.
 brimlo::Future<QStringList> reopenBoxesAfterRestore(brimlo::BrimloImpl& root, Platform& platform) {
   QStringList lines;
-  std::exception_ptr rootFailure;
+  std::exception_ptr failure;
   try {
-    DocumentsDirectory& documents = platform.documentsDirectory();
-    co_await root.initDocumentsDir([&documents] { return documents.path(); });
+    co_await rootAgain(root, platform);
   } catch (...) {
-    rootFailure = std::current_exception();
+    failure = std::current_exception();
   }
-  if (rootFailure) {
-    lines << QStringLiteral("Error: Failed to reopen boxes - ") + QString::fromStdString(describeError(rootFailure));
+  if (failure) {
+    lines << QStringLiteral("Error: Failed to reopen boxes - ") + QString::fromStdString(describeError(failure));
     co_return lines;
   }
   // A failed registration is passed over: opening then reports it.
@@ -213,36 +219,39 @@ brimlo::Future<QStringList> reopenBoxesAfterRestore(brimlo::BrimloImpl& root, Pl
   } catch (...) {
   }
 
-  auto reopen = [&](const char* name, brimlo::ValueType type, const QString& label) -> brimlo::Future<void> {
-    const QString boxName = QString::fromUtf8(name);
-    if (root.isBoxOpen(name)) {
-      auto box = root.box(name, type);
-      lines << QStringLiteral("%1: %2 items (already open)").arg(label).arg(box->length());
-    } else {
-      auto box = co_await root.openBox(name, type);
-      lines << QStringLiteral("%1: %2 items").arg(label).arg(box->length());
-    }
-  };
-  std::exception_ptr typedFailure;
+  const std::vector<std::pair<std::string, brimlo::ValueType>> typed = {
+      {kProductsBox, brimlo::valueTypeOf<Product>()},
+      {kSettingsBox, brimlo::valueTypeOf<AppSettings>()},
+      {kSalesBox, brimlo::valueTypeOf<Sale>()}};
+  std::shared_ptr<brimlo::BoxImpl> box;
   try {
-    co_await reopen(kProductsBox, brimlo::valueTypeOf<Product>(), kProductsBox);
-    co_await reopen(kSettingsBox, brimlo::valueTypeOf<AppSettings>(), kSettingsBox);
-    co_await reopen(kSalesBox, brimlo::valueTypeOf<Sale>(), kSalesBox);
-  } catch (...) {
-    typedFailure = std::current_exception();
-  }
-  if (typedFailure) {
-    lines << QStringLiteral("Error with typed boxes: ") + QString::fromStdString(describeError(typedFailure));
-    try {
-      for (const char* name : {kProductsBox, kSalesBox}) {
-        if (root.isBoxOpen(name)) continue;
-        auto box = co_await root.openBox(name, brimlo::valueTypeOf<brimlo::Value>());
-        lines << QStringLiteral("%1 (untyped): %2 items").arg(QString::fromUtf8(name)).arg(box->length());
+    for (const auto& [name, type] : typed) {
+      const QString label = QString::fromStdString(name);
+      if (root.isBoxOpen(name)) {
+        box = root.box(name, type);
+        lines << QStringLiteral("%1: %2 items (already open)").arg(label).arg(box->length());
+      } else {
+        box = co_await root.openBox(name, type);
+        lines << QStringLiteral("%1: %2 items").arg(label).arg(box->length());
       }
-    } catch (...) {
-      lines << QStringLiteral("Error: Failed to reopen boxes - ") +
-                   QString::fromStdString(describeError(std::current_exception()));
     }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return lines;
+
+  lines << QStringLiteral("Error with typed boxes: ") + QString::fromStdString(describeError(failure));
+  const brimlo::ValueType untyped = brimlo::valueTypeOf<brimlo::Value>();
+  const std::vector<std::string> fallBack = {kProductsBox, kSalesBox};
+  try {
+    for (const std::string& name : fallBack) {
+      if (root.isBoxOpen(name)) continue;
+      box = co_await root.openBox(name, untyped);
+      lines << QStringLiteral("%1 (untyped): %2 items").arg(QString::fromStdString(name)).arg(box->length());
+    }
+  } catch (...) {
+    lines << QStringLiteral("Error: Failed to reopen boxes - ") +
+                 QString::fromStdString(describeError(std::current_exception()));
   }
   co_return lines;
 }

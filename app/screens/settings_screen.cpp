@@ -25,18 +25,28 @@ constexpr int kBackupPauseMs = 100;
 
 QString errorText(const std::exception_ptr& error) { return QString::fromStdString(describeError(error)); }
 
+brimlo::Future<BackupOutcome> backupInBackground(brimlo::FileSystem& fileSystem, std::string dir, std::string zipPath) {
+  return runInBackground<BackupOutcome>([&fileSystem, dir, zipPath] { return writeBackup(fileSystem, dir, zipPath); });
+}
+
+// GCC 12 mishandles temporaries inside co_await expressions, so the
+// coroutines below await plain calls on named values only.
 brimlo::Future<void> runBackup(Screen screen, Platform& platform, brimlo::FileSystem& fileSystem,
                                QString businessName) {
   std::exception_ptr failure;
+  bool granted = false;
+  std::string dir;
+  std::string zipPath;
+  BackupOutcome outcome;
   try {
-    if (!co_await platform.permissions().requestStoragePermission()) {
+    granted = co_await platform.permissions().requestStoragePermission();
+    if (!granted) {
       if (screen) screen->_showErrorSnackBar(QString::fromUtf8("Permiso de almacenamiento denegado"));
     } else {
       co_await delay(kBackupPauseMs);
-      const std::string dir = co_await platform.documentsDirectory().path();
-      const std::string zipPath = dir + "/" + backupFileName(businessName, QDateTime::currentDateTime()).toStdString();
-      const BackupOutcome outcome = co_await runInBackground<BackupOutcome>(
-          [&fileSystem, dir, zipPath] { return writeBackup(fileSystem, dir, zipPath); });
+      dir = co_await platform.documentsDirectory().path();
+      zipPath = dir + "/" + backupFileName(businessName, QDateTime::currentDateTime()).toStdString();
+      outcome = co_await backupInBackground(fileSystem, dir, zipPath);
       if (screen && !outcome.files.empty()) {
         screen->_showSuccessDialog(QString::fromUtf8("Backup Creado Exitosamente"), backupReport(outcome));
       } else if (screen) {
@@ -82,18 +92,25 @@ brimlo::Future<CommittedRestore> commitInBackground(brimlo::FileSystem& fileSyst
 
 brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platform& platform) {
   brimlo::FileSystem& fileSystem = root.fileSystem();
+  const QStringList zipOnly = zipFiles();
   std::exception_ptr failure;
   bool boxesClosed = false;
+  std::optional<QString> chosen;
+  std::string dir;
+  std::string zipPath;
+  StagedRestore staged;
+  CommittedRestore committed;
+  QStringList boxLines;
   try {
-    const std::optional<QString> chosen = co_await platform.filePicker().pickFile(zipFiles());
+    chosen = co_await platform.filePicker().pickFile(zipOnly);
     if (!chosen) {
       // Cancelled: nothing to say.
     } else if (!QFileInfo(*chosen).isFile()) {
       if (screen) screen->_showErrorSnackBar(QString::fromUtf8("Archivo ZIP no encontrado"));
     } else {
-      const std::string dir = co_await platform.documentsDirectory().path();
-      const std::string zipPath = chosen->toStdString();
-      const StagedRestore staged = co_await stageInBackground(fileSystem, zipPath, dir);
+      dir = co_await platform.documentsDirectory().path();
+      zipPath = chosen->toStdString();
+      staged = co_await stageInBackground(fileSystem, zipPath, dir);
       if (staged.result == StagedRestore::Result::EmptyZip) {
         if (screen) screen->_showErrorSnackBar(QString::fromUtf8("El archivo ZIP está vacío"));
       } else if (staged.result == StagedRestore::Result::NothingValid) {
@@ -102,8 +119,8 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
       } else {
         boxesClosed = true;
         co_await root.close();
-        const CommittedRestore committed = co_await commitInBackground(fileSystem, dir);
-        const QStringList boxLines = co_await reopenBoxesAfterRestore(root, platform);
+        committed = co_await commitInBackground(fileSystem, dir);
+        boxLines = co_await reopenBoxesAfterRestore(root, platform);
         boxesClosed = false;
         if (screen) {
           screen->_showSuccessDialog(
@@ -117,7 +134,7 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
   }
   if (failure) {
     // Whatever failed, the shop gets its boxes back.
-    if (boxesClosed) co_await reopenBoxesAfterRestore(root, platform);
+    if (boxesClosed) boxLines = co_await reopenBoxesAfterRestore(root, platform);
     if (screen) {
       screen->_showErrorDialog(QString::fromUtf8("Ocurrió un error durante la restauración:\n\n") + errorText(failure) +
                                QString::fromUtf8("\n\nStack trace:\n") + QString::fromStdString(stackTraceOf(failure)));
