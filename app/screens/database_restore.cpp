@@ -80,6 +80,7 @@ void discardStagedQuietly(brimlo::FileSystem& fileSystem, const Paths& paths) {
 
 /// Moves every staged file into place; the marker says this must finish.
 void completeCommitted(brimlo::FileSystem& fileSystem, const Paths& paths) {
+  for (const char* box : kBoxes) removeIfExists(fileSystem, paths.lockFile(box));
   for (const char* box : kBoxes) {
     if (fileSystem.exists(paths.staged(box))) fileSystem.renameOver(paths.staged(box), paths.boxFile(box));
   }
@@ -174,7 +175,6 @@ int commitRestore(brimlo::FileSystem& fileSystem, const std::string& dir) {
   writeDurably(fileSystem, paths.marker(), [](brimlo::File& out) { out.write("restore\n", 8); });
   fileSystem.syncDirectory(dir);
   // Committed: from here on the new files win, also after a crash.
-  for (const char* box : kBoxes) removeIfExists(fileSystem, paths.lockFile(box));
   completeCommitted(fileSystem, paths);
   return replaced;
 }
