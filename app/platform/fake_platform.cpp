@@ -38,7 +38,14 @@ brimlo::Future<std::optional<QString>> FakeImagePicker::pickImage() {
 
 brimlo::Future<bool> FakePermissionService::requestStoragePermission() {
   ++calls;
-  return brimlo::Future<bool>::ready(granted);
+  if (!answerLater) return brimlo::Future<bool>::ready(granted);
+  pending_.emplace_back();
+  return pending_.back().future();
+}
+
+void FakePermissionService::answer(bool isGranted) {
+  for (auto& promise : pending_) promise.resolve(isGranted);
+  pending_.clear();
 }
 
 FakePlatform::FakePlatform(std::string documentsDir) {

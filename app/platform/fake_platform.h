@@ -73,7 +73,13 @@ class FakePermissionService final : public PermissionService {
   brimlo::Future<bool> requestStoragePermission() override;
 
   bool granted = true;
+  /// Set: requests wait for a call of answer() instead of answering at once.
+  bool answerLater = false;
+  void answer(bool granted);
   int calls = 0;
+
+ private:
+  std::vector<brimlo::Promise<bool>> pending_;
 };
 
 /// A Platform with every facility faked; the pointers stay valid for the

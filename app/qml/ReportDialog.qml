@@ -86,15 +86,27 @@ Dialog {
     footer: DialogButtonBox {
         background: null
         Button {
+            id: okButton
             objectName: "reportDialogOk"
             text: "OK"
-            highlighted: true
-            Material.accent: root.accent
-            Material.background: root.accent
-            Material.foreground: "white"
             Accessible.role: Accessible.Button
             Accessible.name: "OK"
             Keys.onReturnPressed: clicked()
+            background: Rectangle {
+                implicitWidth: 88
+                implicitHeight: 40
+                radius: 10
+                color: root.accent
+                border.width: okButton.visualFocus ? 2 : 0
+                border.color: Qt.darker(root.accent, 1.5)
+            }
+            contentItem: Label {
+                text: okButton.text
+                color: "white"
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             onClicked: {
                 root.close()
                 if (root.resetOnOk) MyApp.navigator.resetToRoot()
