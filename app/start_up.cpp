@@ -4,14 +4,18 @@
 #include "models/register_adapters.h"
 #include "models/sale.h"
 #include "models/settings.h"
+#include "screens/database_restore.h"
 
 namespace quilvo {
 
 namespace {
 
+/// Roots `root` in the documents directory and settles a restore that was
+/// interrupted there before any box file is read.
 brimlo::Future<void> rootInDocuments(brimlo::BrimloImpl& root, Platform& platform) {
   DocumentsDirectory& documents = platform.documentsDirectory();
-  return root.initDocumentsDir([&documents] { return documents.path(); });
+  co_await root.initDocumentsDir([&documents] { return documents.path(); });
+  recoverInterruptedRestore(root.fileSystem(), *root.homePath());
 }
 
 brimlo::Future<void> openBoxes(brimlo::BrimloImpl& root) {

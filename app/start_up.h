@@ -20,7 +20,8 @@ inline constexpr const char* kSalesBox = "sales";
 inline constexpr const char* kSettingsKey = "userSettings";
 
 /// Roots `root` in the documents directory that `platform` names (no
-/// sub-directory), registers the four record codecs, then opens "settings"
+/// sub-directory), finishes or undoes a restore that was interrupted there
+/// (see screens/database_restore.h), registers the four record codecs, then opens "settings"
 /// (AppSettings), "products" (Product) and "sales" (Sale), each step awaited
 /// before the next. Catches nothing: the first failure fails the Future. The
 /// current EventLoop must be set; `root` and `platform` must outlive the Future.

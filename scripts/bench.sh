@@ -11,3 +11,6 @@ cmake --build build-bench -j "$(nproc)"
 if [ $# -eq 0 ] && [ -x build-bench/bench/sales_screen_bench ]; then
   QT_QPA_PLATFORM=offscreen ./build-bench/bench/sales_screen_bench
 fi
+if [ $# -eq 0 ] && [ -x build-bench/bench/backup_bench ]; then
+  ./build-bench/bench/backup_bench
+fi

@@ -36,6 +36,18 @@ brimlo::Future<std::optional<QString>> FakeImagePicker::pickImage() {
   return brimlo::Future<std::optional<QString>>::ready(answer);
 }
 
+brimlo::Future<bool> FakePermissionService::requestStoragePermission() {
+  ++calls;
+  if (!answerLater) return brimlo::Future<bool>::ready(granted);
+  pending_.emplace_back();
+  return pending_.back().future();
+}
+
+void FakePermissionService::answer(bool isGranted) {
+  for (auto& promise : pending_) promise.resolve(isGranted);
+  pending_.clear();
+}
+
 FakePlatform::FakePlatform(std::string documentsDir) {
   auto picker = std::make_unique<FakeFilePicker>();
   auto selector = std::make_unique<FakeFileSelector>();
@@ -43,18 +55,21 @@ FakePlatform::FakePlatform(std::string documentsDir) {
   auto documents = std::make_unique<FakeDocumentsDirectory>(std::move(documentsDir));
   auto sharing = std::make_unique<FakeShareService>();
   auto launcher = std::make_unique<FakeUrlLauncher>();
+  auto permission = std::make_unique<FakePermissionService>();
   filePicker = picker.get();
   fileSelector = selector.get();
   imagePicker = images.get();
   documentsDirectory = documents.get();
   share = sharing.get();
   urlLauncher = launcher.get();
+  permissions = permission.get();
   platform.setFilePicker(std::move(picker));
   platform.setFileSelector(std::move(selector));
   platform.setImagePicker(std::move(images));
   platform.setDocumentsDirectory(std::move(documents));
   platform.setShare(std::move(sharing));
   platform.setUrlLauncher(std::move(launcher));
+  platform.setPermissions(std::move(permission));
 }
 
 }  // namespace quilvo

@@ -68,6 +68,20 @@ class FakeImagePicker final : public ImagePicker {
   int calls = 0;
 };
 
+class FakePermissionService final : public PermissionService {
+ public:
+  brimlo::Future<bool> requestStoragePermission() override;
+
+  bool granted = true;
+  /// Set: requests wait for a call of answer() instead of answering at once.
+  bool answerLater = false;
+  void answer(bool granted);
+  int calls = 0;
+
+ private:
+  std::vector<brimlo::Promise<bool>> pending_;
+};
+
 /// A Platform with every facility faked; the pointers stay valid for the
 /// bundle's lifetime.
 class FakePlatform {
@@ -81,6 +95,7 @@ class FakePlatform {
   FakeDocumentsDirectory* documentsDirectory;
   FakeShareService* share;
   FakeUrlLauncher* urlLauncher;
+  FakePermissionService* permissions;
 };
 
 }  // namespace quilvo

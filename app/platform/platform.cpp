@@ -14,9 +14,14 @@ F& require(const std::unique_ptr<F>& facility, const char* name) {
   return *facility;
 }
 
+class DesktopPermissionService final : public PermissionService {
+ public:
+  brimlo::Future<bool> requestStoragePermission() override { return brimlo::Future<bool>::ready(true); }
+};
+
 }  // namespace
 
-Platform::Platform(QObject* parent) : QObject(parent) {}
+Platform::Platform(QObject* parent) : QObject(parent), permissions_(std::make_unique<DesktopPermissionService>()) {}
 Platform::~Platform() = default;
 
 FilePicker& Platform::filePicker() const { return require(filePicker_, "file picker"); }
@@ -25,6 +30,7 @@ ImagePicker& Platform::imagePicker() const { return require(imagePicker_, "image
 DocumentsDirectory& Platform::documentsDirectory() const { return require(documentsDirectory_, "documents directory"); }
 ShareService& Platform::share() const { return require(share_, "share"); }
 UrlLauncher& Platform::urlLauncher() const { return require(urlLauncher_, "url launcher"); }
+PermissionService& Platform::permissions() const { return require(permissions_, "permissions"); }
 
 void Platform::setFilePicker(std::unique_ptr<FilePicker> facility) { filePicker_ = std::move(facility); }
 void Platform::setFileSelector(std::unique_ptr<FileSelector> facility) { fileSelector_ = std::move(facility); }
@@ -34,6 +40,7 @@ void Platform::setDocumentsDirectory(std::unique_ptr<DocumentsDirectory> facilit
 }
 void Platform::setShare(std::unique_ptr<ShareService> facility) { share_ = std::move(facility); }
 void Platform::setUrlLauncher(std::unique_ptr<UrlLauncher> facility) { urlLauncher_ = std::move(facility); }
+void Platform::setPermissions(std::unique_ptr<PermissionService> facility) { permissions_ = std::move(facility); }
 
 std::string registrationFailureLine(const std::string& facility, const std::string& error) {
   return "Platform facility '" + facility + "' could not be registered: " + error +

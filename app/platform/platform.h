@@ -80,6 +80,15 @@ class ImagePicker {
   virtual brimlo::Future<std::optional<QString>> pickImage() = 0;
 };
 
+/// The permission to use the device's storage. A desktop has no such
+/// permission: the desktop implementation always grants it.
+class PermissionService {
+ public:
+  virtual ~PermissionService() = default;
+  /// True only when the permission is granted.
+  virtual brimlo::Future<bool> requestStoragePermission() = 0;
+};
+
 /// The registered facilities. Owned by main (or by a test) and shown to QML
 /// as MyApp.platform so that QML can hand it to a C++ state object, e.g.
 /// `SalesScreenState { platform: MyApp.platform }`. An accessor throws
@@ -100,6 +109,8 @@ class Platform : public QObject {
   DocumentsDirectory& documentsDirectory() const;
   ShareService& share() const;
   UrlLauncher& urlLauncher() const;
+  /// Present from construction (the desktop's, which grants); tests replace it.
+  PermissionService& permissions() const;
 
   void setFilePicker(std::unique_ptr<FilePicker> facility);
   void setFileSelector(std::unique_ptr<FileSelector> facility);
@@ -107,6 +118,7 @@ class Platform : public QObject {
   void setDocumentsDirectory(std::unique_ptr<DocumentsDirectory> facility);
   void setShare(std::unique_ptr<ShareService> facility);
   void setUrlLauncher(std::unique_ptr<UrlLauncher> facility);
+  void setPermissions(std::unique_ptr<PermissionService> facility);
 
  private:
   std::unique_ptr<FilePicker> filePicker_;
@@ -115,6 +127,7 @@ class Platform : public QObject {
   std::unique_ptr<DocumentsDirectory> documentsDirectory_;
   std::unique_ptr<ShareService> share_;
   std::unique_ptr<UrlLauncher> urlLauncher_;
+  std::unique_ptr<PermissionService> permissions_;
 };
 
 /// One registration step: installs one facility into the Platform; may throw.

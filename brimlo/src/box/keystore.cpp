@@ -54,17 +54,7 @@ std::vector<Value> Keystore::getValues() const {
 }
 
 void Keystore::link(BrimloObject& object, const BoxKey& key) {
-  if (!box_) return;
-  if (auto current = object.box()) {
-    if (current.get() != box_) {
-      throw BrimloError("The same instance of an BrimloObject cannot be stored in two different boxes.");
-    }
-    if (object.key() && *object.key() != key) {
-      throw BrimloError("The same instance of an BrimloObject cannot be stored with two different keys (\"" +
-                        object.key()->toString() + "\" and \"" + key.toString() + "\").");
-    }
-  }
-  object.linkToBox(box_->weak_from_this().lock(), key);
+  if (box_) object.linkToBox(box_->weak_from_this().lock(), key);
 }
 
 FramePtr Keystore::insert(FramePtr frame, bool notify) {
@@ -171,7 +161,7 @@ void Keystore::restore(const BoxKey& key, const FramePtr& previous) {
   }
   // The record was detached when the failed write displaced it; it is back
   // in the box now.
-  if (restored && !restored->box() && box_) restored->linkToBox(box_->weak_from_this().lock(), key);
+  if (restored && !restored->isInBox() && box_) restored->linkToBox(box_->weak_from_this().lock(), key);
   raise(key, &previous->value);
 }
 

@@ -8,17 +8,34 @@ namespace brimlo {
 
 namespace {
 constexpr const char* kNotInBox = "This object is currently not in a box.";
+constexpr const char* kBoxClosed = "Box has already been closed.";
+
+/// Whether two weak references name the same box, also after it was released.
+bool sameBox(const std::weak_ptr<BoxBaseImpl>& a, const std::weak_ptr<BoxBaseImpl>& b) {
+  return !a.owner_before(b) && !b.owner_before(a);
 }
+}  // namespace
 
 BrimloObject::~BrimloObject() = default;
 
 Future<void> BrimloObject::deleteFromBox() {
+  if (!key_) return Future<void>::failed(BrimloError(kNotInBox));
   auto box = box_.lock();
-  if (!box || !key_) return Future<void>::failed(BrimloError(kNotInBox));
+  // Only a closed box is ever released while its records live on.
+  if (!box) return Future<void>::failed(BrimloError(kBoxClosed));
   return box->deleteKey(*key_);
 }
 
 void BrimloObject::linkToBox(const std::shared_ptr<BoxBaseImpl>& box, const BoxKey& key) {
+  if (key_) {
+    if (!sameBox(box_, box)) {
+      throw BrimloError("The same instance of an BrimloObject cannot be stored in two different boxes.");
+    }
+    if (*key_ != key) {
+      throw BrimloError("The same instance of an BrimloObject cannot be stored with two different keys (\"" +
+                        key_->toString() + "\" and \"" + key.toString() + "\").");
+    }
+  }
   box_ = box;
   key_ = key;
 }

@@ -17,7 +17,10 @@ class BrimloListImpl;
 /// AppSettings). A record is detached (no box, no key) until a box stores it;
 /// the box links it on insert and detaches it (`dispose`) when the entry is
 /// replaced by another object or removed. The box is held weakly: a record
-/// never keeps its box alive.
+/// never keeps its box alive. It still knows which box that was after the box
+/// was closed and released (the weak reference keeps the box's identity), so
+/// it can neither be deleted from it ("Box has already been closed.") nor be
+/// stored in another box.
 class BrimloObject : public Record {
  public:
   BrimloObject() = default;
@@ -25,16 +28,20 @@ class BrimloObject : public Record {
   BrimloObject& operator=(const BrimloObject&) = delete;
   ~BrimloObject() override;
 
-  /// The box that stores the record, or nullptr.
+  /// The box that stores the record, or nullptr (also once that box was
+  /// released).
   std::shared_ptr<BoxBaseImpl> box() const { return box_.lock(); }
   const std::optional<BoxKey>& key() const noexcept { return key_; }
-  bool isInBox() const { return !box_.expired() && key_.has_value(); }
+  /// Linked to a box under a key; that box may be closed or released.
+  bool isInBox() const noexcept { return key_.has_value(); }
 
   /// Deletes the record's entry from its box. Fails with BrimloError
   /// "This object is currently not in a box." when it has none.
   Future<void> deleteFromBox();
 
   // --- engine internal ---------------------------------------------------
+  /// Links the record to `box` under `key`. BrimloError when it is linked to
+  /// another box (open, closed or released) or to another key.
   void linkToBox(const std::shared_ptr<BoxBaseImpl>& box, const BoxKey& key);
   /// Detaches the record and marks the BrimloLists it is in for rebuilding.
   void dispose();

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The settings screen's report dialogs: success (green check, monospaced
+// report) or error (red icon, title "Error en Restauración"). One "OK"
+// button; with `resetOnOk` it resets the navigation, otherwise it only
+// closes. A click outside or Esc closes it without any action.
+Dialog {
+    id: root
+    property bool success: true
+    property string titleText
+    property string message
+    property bool resetOnOk: false
+
+    readonly property color accent: success ? "#43A047" : "#E53935"
+
+    function show(isSuccess, title, text, reset) {
+        success = isSuccess
+        titleText = title
+        message = text
+        resetOnOk = reset
+        open()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 480, 560)
+    height: Math.min(parent ? parent.height - 48 : 560, implicitHeight)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: Rectangle {
+        color: "white"
+        radius: 20
+        border.color: "#E0E0E0"
+    }
+
+    header: RowLayout {
+        spacing: 12
+        Item { width: 12 }
+        Rectangle {
+            Layout.topMargin: 20
+            width: 40
+            height: 40
+            radius: 10
+            color: root.success ? "#E8F5E9" : "#FFEBEE"
+            Icon {
+                anchors.centerIn: parent
+                name: root.success ? "check_circle" : "error"
+                color: root.accent
+            }
+        }
+        Label {
+            objectName: "reportDialogTitle"
+            Layout.topMargin: 20
+            Layout.fillWidth: true
+            text: root.titleText
+            color: root.accent
+            font.pixelSize: 18
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+    }
+
+    contentItem: ScrollView {
+        implicitHeight: Math.min(messageText.implicitHeight, 420)
+        clip: true
+        Label {
+            id: messageText
+            objectName: "reportDialogText"
+            width: root.availableWidth
+            wrapMode: Text.Wrap
+            text: root.message
+            textFormat: Text.PlainText
+            font.family: root.success ? "monospace" : font.family
+            font.pixelSize: root.success ? 12 : 14
+            lineHeight: root.success ? 1.4 : 1.0
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.message
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        Button {
+            id: okButton
+            objectName: "reportDialogOk"
+            text: "OK"
+            Accessible.role: Accessible.Button
+            Accessible.name: "OK"
+            Keys.onReturnPressed: clicked()
+            background: Rectangle {
+                implicitWidth: 88
+                implicitHeight: 40
+                radius: 10
+                color: root.accent
+                border.width: okButton.visualFocus ? 2 : 0
+                border.color: Qt.darker(root.accent, 1.5)
+            }
+            contentItem: Label {
+                text: okButton.text
+                color: "white"
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: {
+                root.close()
+                if (root.resetOnOk) MyApp.navigator.resetToRoot()
+            }
+        }
+    }
+    onOpened: footer.contentChildren[0].forceActiveFocus()
+}

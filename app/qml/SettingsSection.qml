@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quilvo
+
+// A section card of the settings screen: flat, thin light grey border,
+// radius 20, 24 inside; a header row (white icon on a small blue gradient
+// square, title in dark slate grey, 20 bold, at most two lines) and the
+// section's content 24 below it.
+Rectangle {
+    id: root
+    property string iconName
+    property string title
+    default property alias content: column.data
+
+    Layout.fillWidth: true
+    implicitHeight: layout.implicitHeight + 48
+    radius: 20
+    color: "white"
+    border.color: "#E6E8EC"
+
+    ColumnLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 24
+        RowLayout {
+            spacing: 12
+            Rectangle {
+                width: 40
+                height: 40
+                radius: 10
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#42A5F5" }
+                    GradientStop { position: 1; color: "#1565C0" }
+                }
+                Icon { anchors.centerIn: parent; name: root.iconName; color: "white"; size: 22 }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.title
+                color: "#2F4F4F"
+                font.pixelSize: 20
+                font.bold: true
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: root.title
+            }
+        }
+        ColumnLayout {
+            id: column
+            Layout.fillWidth: true
+            spacing: 12
+        }
+    }
+}

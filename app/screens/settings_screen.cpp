@@ -1,0 +1,243 @@
+#include "settings_screen.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "brimlo_impl.h"
+#include "database_backup.h"
+#include "database_files.h"
+#include "database_restore.h"
+#include "models/settings.h"
+#include "platform/background_task.h"
+#include "platform/qt_event_loop.h"
+#include "platform/stack_trace.h"
+#include "start_up.h"
+
+namespace quilvo {
+
+namespace {
+
+using Screen = QPointer<SettingsScreenState>;
+
+constexpr char kDefaultBusinessName[] = "Quilvo";
+constexpr int kBackupPauseMs = 100;
+
+QString errorText(const std::exception_ptr& error) { return QString::fromStdString(describeError(error)); }
+
+brimlo::Future<BackupOutcome> backupInBackground(brimlo::FileSystem& fileSystem, std::string dir, std::string zipPath) {
+  return runInBackground<BackupOutcome>([&fileSystem, dir, zipPath] { return writeBackup(fileSystem, dir, zipPath); });
+}
+
+// GCC 12 mishandles temporaries inside co_await expressions, so the
+// coroutines below await plain calls on named values only.
+brimlo::Future<void> runBackup(Screen screen, Platform& platform, brimlo::FileSystem& fileSystem,
+                               QString businessName) {
+  std::exception_ptr failure;
+  bool granted = false;
+  std::string dir;
+  std::string zipPath;
+  BackupOutcome outcome;
+  try {
+    granted = co_await platform.permissions().requestStoragePermission();
+    if (!granted) {
+      if (screen) screen->_showErrorSnackBar(QString::fromUtf8("Permiso de almacenamiento denegado"));
+    } else {
+      co_await delay(kBackupPauseMs);
+      dir = co_await platform.documentsDirectory().path();
+      zipPath = dir + "/" + backupFileName(businessName, QDateTime::currentDateTime()).toStdString();
+      outcome = co_await backupInBackground(fileSystem, dir, zipPath);
+      if (screen && !outcome.files.empty()) {
+        screen->_showSuccessDialog(QString::fromUtf8("Backup Creado Exitosamente"), backupReport(outcome));
+      } else if (screen) {
+        screen->_showErrorSnackBar(QString::fromUtf8("No se encontraron archivos de Brimlo para respaldar"));
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && screen) screen->_showErrorSnackBar(QString::fromUtf8("Error creando backup: ") + errorText(failure));
+  if (screen) screen->setBusy(false);
+}
+
+QStringList zipFiles() { return {QStringLiteral("zip")}; }
+
+struct CommittedRestore {
+  int replacedFiles = 0;
+  QStringList directoryLines;
+};
+
+brimlo::Future<StagedRestore> stageInBackground(brimlo::FileSystem& fileSystem, std::string zipPath, std::string dir) {
+  return runInBackground<StagedRestore>(
+      [&fileSystem, zipPath, dir] { return withStackTrace([&] { return stageRestore(fileSystem, zipPath, dir); }); });
+}
+
+/// Commits the staged files (undoing or finishing them when that fails) and
+/// lists the directory for the report.
+brimlo::Future<CommittedRestore> commitInBackground(brimlo::FileSystem& fileSystem, std::string dir) {
+  return runInBackground<CommittedRestore>([&fileSystem, dir] {
+    return withStackTrace([&] {
+      CommittedRestore result;
+      try {
+        result.replacedFiles = commitRestore(fileSystem, dir);
+      } catch (...) {
+        recoverInterruptedRestore(fileSystem, dir);
+        throw;
+      }
+      result.directoryLines = directoryLines(dir);
+      return result;
+    });
+  });
+}
+
+brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platform& platform) {
+  brimlo::FileSystem& fileSystem = root.fileSystem();
+  const QStringList zipOnly = zipFiles();
+  std::exception_ptr failure;
+  bool boxesClosed = false;
+  std::optional<QString> chosen;
+  std::string dir;
+  std::string zipPath;
+  StagedRestore staged;
+  CommittedRestore committed;
+  QStringList boxLines;
+  try {
+    chosen = co_await platform.filePicker().pickFile(zipOnly);
+    if (!chosen) {
+      // Cancelled: nothing to say.
+    } else if (!QFileInfo(*chosen).isFile()) {
+      if (screen) screen->_showErrorSnackBar(QString::fromUtf8("Archivo ZIP no encontrado"));
+    } else {
+      dir = co_await platform.documentsDirectory().path();
+      zipPath = chosen->toStdString();
+      staged = co_await stageInBackground(fileSystem, zipPath, dir);
+      if (staged.result == StagedRestore::Result::EmptyZip) {
+        if (screen) screen->_showErrorSnackBar(QString::fromUtf8("El archivo ZIP está vacío"));
+      } else if (staged.result == StagedRestore::Result::NothingValid) {
+        if (screen)
+          screen->_showErrorSnackBar(QString::fromUtf8("No se encontraron archivos válidos de Brimlo en el ZIP"));
+      } else {
+        boxesClosed = true;
+        co_await root.close();
+        committed = co_await commitInBackground(fileSystem, dir);
+        boxLines = co_await reopenBoxesAfterRestore(root, platform);
+        boxesClosed = false;
+        if (screen) {
+          screen->_showSuccessDialog(
+              QString::fromUtf8("Restauración Completa"),
+              restoreReport(committed.replacedFiles, staged.extractedNames, boxLines, committed.directoryLines), true);
+        }
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // Whatever failed, the shop gets its boxes back.
+    if (boxesClosed) boxLines = co_await reopenBoxesAfterRestore(root, platform);
+    if (screen) {
+      screen->_showErrorDialog(QString::fromUtf8("Ocurrió un error durante la restauración:\n\n") + errorText(failure) +
+                               QString::fromUtf8("\n\nStack trace:\n") + QString::fromStdString(stackTraceOf(failure)));
+    }
+  }
+  if (screen) screen->setBusy(false);
+}
+
+}  // namespace
+
+SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {
+  std::shared_ptr<AppSettings> settings;
+  try {
+    settings = brimlo::Brimlo().box<AppSettings>(kSettingsBox)->getAs<AppSettings>(brimlo::BoxKey(kSettingsKey));
+  } catch (...) {
+    printUnhandledError(std::current_exception());
+  }
+  businessName_ = settings ? QString::fromStdString(settings->businessName()) : QString::fromUtf8(kDefaultBusinessName);
+  if (settings && settings->backgroundImagePath()) {
+    picturePath_ = QString::fromStdString(*settings->backgroundImagePath());
+  }
+}
+
+SettingsScreenState::~SettingsScreenState() = default;
+
+void SettingsScreenState::setPlatform(Platform* platform) {
+  if (platform == platform_) return;
+  platform_ = platform;
+  emit platformChanged();
+}
+
+void SettingsScreenState::setBusinessName(const QString& name) {
+  if (name == businessName_) return;
+  businessName_ = name;
+  emit businessNameChanged();
+}
+
+QUrl SettingsScreenState::pictureUrl() const {
+  return picturePath_.isEmpty() ? QUrl() : QUrl::fromLocalFile(picturePath_);
+}
+
+void SettingsScreenState::setBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  emit busyChanged();
+}
+
+void SettingsScreenState::setDisplayed(bool displayed) {
+  if (displayed == displayed_) return;
+  displayed_ = displayed;
+  emit displayedChanged();
+}
+
+brimlo::Future<void> SettingsScreenState::_pickImage() {
+  if (!platform_) co_return;
+  Screen self(this);
+  const std::optional<QString> chosen = co_await platform_->imagePicker().pickImage();
+  if (!self || !chosen) co_return;
+  self->picturePath_ = *chosen;
+  emit self->picturePathChanged();
+}
+
+void SettingsScreenState::pickImage() { reportUnhandledFailure(_pickImage()); }
+
+void SettingsScreenState::_saveSettings() {
+  std::optional<std::string> path;
+  if (!picturePath_.isEmpty()) path = picturePath_.toStdString();
+  auto settings = std::make_shared<AppSettings>(std::move(path), businessName_.toStdString());
+  try {
+    // Not awaited: the box and the drawer change at once; a failing write is
+    // the engine's to roll back.
+    reportUnhandledFailure(brimlo::Brimlo()
+                               .box<AppSettings>(kSettingsBox)
+                               ->put(brimlo::BoxKey(kSettingsKey), brimlo::Value(std::move(settings))));
+  } catch (...) {
+    printUnhandledError(std::current_exception());
+  }
+  emit messageRequested(QStringLiteral("Configuración guardada exitosamente"), QStringLiteral("success"));
+  emit closeRequested();
+}
+
+void SettingsScreenState::backupBrimloDatabase() {
+  if (busy_ || !platform_) return;
+  setBusy(true);
+  operation_ = runBackup(Screen(this), *platform_, brimlo::Brimlo().fileSystem(), businessName_);
+}
+
+void SettingsScreenState::restoreBrimloDatabase() {
+  if (busy_ || !platform_) return;
+  setBusy(true);
+  operation_ = runRestore(Screen(this), brimlo::Brimlo(), *platform_);
+}
+
+void SettingsScreenState::_showErrorSnackBar(const QString& message) {
+  if (reporting()) emit messageRequested(message, QStringLiteral("error"));
+}
+
+void SettingsScreenState::_showErrorDialog(const QString& message) {
+  if (reporting()) emit errorDialogRequested(message);
+}
+
+void SettingsScreenState::_showSuccessDialog(const QString& title, const QString& message, bool resetNavigationOnOk) {
+  if (reporting()) emit successDialogRequested(title, message, resetNavigationOnOk);
+}
+
+}  // namespace quilvo
