@@ -48,24 +48,54 @@ Page {
         anchors.margins: 16
         spacing: 12
 
-        TextArea {
-            id: commentField
-            objectName: "commentField"
+        // Outlined, two lines high, scrolling inside past the second line; the
+        // label sits on the frame's top edge and stays there while text is typed.
+        Item {
+            objectName: "commentBox"
             Layout.fillWidth: true
-            Layout.maximumHeight: 2 * font.pixelSize * 1.4 + topPadding + bottomPadding + 8
-            placeholderText: "Comentario (opcional)"
-            wrapMode: TextEdit.Wrap
-            leftPadding: 12
-            rightPadding: 12
-            topPadding: 12
-            bottomPadding: 12
-            // Outlined: a framed box that turns blue while typing.
-            background: Rectangle {
-                implicitHeight: 56
-                radius: 4
-                color: "white"
-                border.width: commentField.activeFocus ? 2 : 1
-                border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
+            Layout.topMargin: 8
+            implicitHeight: commentScroll.height
+
+            ScrollView {
+                id: commentScroll
+                objectName: "commentScroll"
+                width: parent.width
+                height: 2 * commentMetrics.lineSpacing + commentField.topPadding + commentField.bottomPadding
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                TextArea {
+                    id: commentField
+                    objectName: "commentField"
+                    wrapMode: TextEdit.Wrap
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 12
+                    bottomPadding: 12
+                    Accessible.name: commentLabel.text
+                    background: null
+                }
+                background: Rectangle {
+                    radius: 4
+                    color: "white"
+                    border.width: commentField.activeFocus ? 2 : 1
+                    border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
+                }
+            }
+            FontMetrics {
+                id: commentMetrics
+                font: commentField.font
+            }
+            Label {
+                id: commentLabel
+                objectName: "commentLabel"
+                x: 8
+                y: -height / 2
+                leftPadding: 4
+                rightPadding: 4
+                text: "Comentario (opcional)"
+                font.pixelSize: 12
+                color: commentField.activeFocus ? Material.accentColor : "#757575"
+                background: Rectangle { color: "#FAFAFA" }
             }
         }
 

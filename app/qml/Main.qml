@@ -15,6 +15,9 @@ ApplicationWindow {
     visible: true
     title: MyApp.title
 
+    // Read by FabDecoration: how far the floating buttons rise above the bar.
+    readonly property real messageBarClearance: messageBar.clearance
+
     StackView {
         id: stack
         objectName: "screenStack"

@@ -28,13 +28,17 @@ SwipeDelegate {
 
     objectName: "saleCard_" + index
     width: ListView.view ? ListView.view.width : implicitWidth
-    padding: 0
+    // The same inner margin on every side of every card, whatever its lines:
+    // the bag square never touches the edge of a one-line card.
+    readonly property int innerMargin: 14
     topInset: 6
     bottomInset: 6
     leftInset: 0
     rightInset: 0
-    topPadding: 6
-    bottomPadding: 6
+    leftPadding: innerMargin
+    rightPadding: innerMargin
+    topPadding: topInset + innerMargin
+    bottomPadding: bottomInset + innerMargin
 
     // Each card enters 100 ms slower than the one above it. The list builds
     // cards as they scroll into view, so the stagger stops growing after the
@@ -79,7 +83,7 @@ SwipeDelegate {
         spacing: 14
 
         Rectangle {
-            Layout.leftMargin: 14
+            objectName: "bagSquare"
             Layout.alignment: Qt.AlignVCenter
             width: 48
             height: 48
@@ -94,18 +98,33 @@ SwipeDelegate {
 
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 10
-            Layout.bottomMargin: 10
+            Layout.alignment: Qt.AlignVCenter
             spacing: 2
+            // A line is the product's name, " x" and the quantity: a long name
+            // is cut short, the quantity always stays in view.
             Repeater {
                 model: card.itemLines
-                Label {
+                RowLayout {
                     required property string modelData
+                    readonly property int split: modelData.lastIndexOf(" x")
                     Layout.fillWidth: true
-                    text: modelData
-                    font.bold: true
-                    font.pixelSize: 15
-                    elide: Text.ElideRight
+                    spacing: 0
+                    Label {
+                        objectName: "itemName"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: implicitWidth
+                        text: split < 0 ? modelData : modelData.substring(0, split)
+                        font.bold: true
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "itemQuantity"
+                        text: split < 0 ? "" : modelData.substring(split)
+                        font.bold: true
+                        font.pixelSize: 15
+                    }
+                    Item { Layout.fillWidth: true }
                 }
             }
             Label {
@@ -135,7 +154,6 @@ SwipeDelegate {
         }
 
         ColumnLayout {
-            Layout.rightMargin: 14
             Layout.alignment: Qt.AlignVCenter
             spacing: 6
             Rectangle {

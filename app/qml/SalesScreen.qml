@@ -122,7 +122,7 @@ Page {
                 color: "#FFF3E0"
                 border.color: "#FFB74D"
                 border.width: 2
-                Icon { anchors.centerIn: parent; name: "shopping_cart"; size: 64; color: "#FB8C00" }
+                OutlinedCartIcon { objectName: "emptyStateIcon"; anchors.centerIn: parent; size: 64; color: "#FB8C00" }
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter

@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -71,10 +72,15 @@ class SalesScreenTest : public QObject {
   void moneyTextIgnoresTheProcessLocale() {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "es_ES.UTF-8"))
-      QSKIP("no locale with a decimal comma installed");
+    // es_ES.UTF-8 is installed by scripts/install-deps.sh; "es-ES" is its Windows name.
+    bool commaLocale = false;
+    for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es-ES"})
+      commaLocale = commaLocale || std::setlocale(LC_NUMERIC, name) != nullptr;
+    QVERIFY2(commaLocale, "no Spanish locale installed (run scripts/install-deps.sh)");
+    const QString decimalPoint = QString::fromLatin1(std::localeconv()->decimal_point);
     const QString text = quilvo::moneyText(1234.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
+    QCOMPARE(decimalPoint, QStringLiteral(","));
     QCOMPARE(text, QStringLiteral("$1234.50"));
   }
 
