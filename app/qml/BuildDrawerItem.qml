@@ -14,7 +14,12 @@ AbstractButton {
 
     implicitHeight: 56
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     onClicked: MyApp.navigator.push(route)
+
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: title
+    FocusRing { radiusOfRing: 12 }
 
     background: Rectangle {
         radius: 12

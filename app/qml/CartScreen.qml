@@ -28,11 +28,12 @@ Page {
         Material.background: "transparent"
         Material.foreground: "#212121"
         Material.elevation: 0
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back" }
+            iconName: "arrow_back"
+            label: "Volver"
             onClicked: MyApp.navigator.pop()
         }
         Label {
@@ -73,6 +74,9 @@ Page {
                     bottomPadding: 12
                     Accessible.name: commentLabel.text
                     background: null
+                    // Enter types a line break; Tab moves on, as everywhere else.
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 }
                 background: Rectangle {
                     radius: 4
@@ -117,6 +121,8 @@ Page {
                 required property var quantity
                 objectName: "cartProduct_" + index
                 width: ListView.view.width
+                Accessible.role: Accessible.ListItem
+                Accessible.name: row.name + ", " + row.priceText + ", cantidad " + row.quantity
                 implicitHeight: 72
                 radius: 12
                 color: "white"
@@ -143,9 +149,12 @@ Page {
                         Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
                         Label { text: row.priceText; color: "#616161" }
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "minusButton"
-                        contentItem: Icon { name: "remove_circle_outline"; color: "#E53935" }
+                        iconName: "remove_circle_outline"
+                        iconColor: "#E53935"
+                        label: "Disminuir cantidad"
+                        Accessible.description: row.name
                         onClicked: cartState._decrement(row.index)
                     }
                     Label {
@@ -156,9 +165,12 @@ Page {
                         horizontalAlignment: Text.AlignHCenter
                         Layout.minimumWidth: 24
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "plusButton"
-                        contentItem: Icon { name: "add_circle_outline"; color: "#43A047" }
+                        iconName: "add_circle_outline"
+                        iconColor: "#43A047"
+                        label: "Aumentar cantidad"
+                        Accessible.description: row.name
                         onClicked: cartState._increment(row.index)
                     }
                 }
@@ -176,6 +188,10 @@ Page {
         leftPadding: 20
         rightPadding: 24
         enabled: cartState.canSave
+        text: "Guardar Venta"
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        FocusRing { radiusOfRing: 18 }
         background: Rectangle {
             implicitHeight: 56
             radius: 16
@@ -185,11 +201,20 @@ Page {
             spacing: 8
             Icon { name: "save"; color: saveButton.enabled ? "white" : Material.hintTextColor; size: 20 }
             Label {
-                text: "Guardar Venta"
+                text: saveButton.text
                 color: saveButton.enabled ? "white" : Material.hintTextColor
                 font.bold: true
             }
         }
         onClicked: cartState._saveSale()
     }
+
+    // Keyboard: Esc goes back (nothing stored), Ctrl+S saves.
+    Keys.onEscapePressed: MyApp.navigator.pop()
+    Shortcut {
+        sequences: [StandardKey.Save]
+        enabled: root.StackView.status === StackView.Active && cartState.canSave
+        onActivated: cartState._saveSale()
+    }
+    StackView.onActivated: commentField.forceActiveFocus()
 }

@@ -34,6 +34,14 @@ ApplicationWindow {
         }
     }
 
+    // Enter presses the focused button, as Space does. Set once here for
+    // every screen; a text field keeps its Enter.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: window.activeFocusItem instanceof AbstractButton && window.activeFocusItem.enabled
+        onActivated: window.activeFocusItem.clicked()
+    }
+
     MessageBar {
         id: messageBar
         objectName: "messageBar"

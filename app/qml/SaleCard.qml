@@ -56,6 +56,22 @@ SwipeDelegate {
 
     swipe.onCompleted: card.deleted(card.saleId)
 
+    // Keyboard: Tab reaches the card, Enter or Space opens it, Delete deletes
+    // it (the swipe's counterpart).
+    focusPolicy: Qt.StrongFocus
+    Keys.onDeletePressed: card.deleted(card.saleId)
+    FocusRing { radiusOfRing: 12; anchors.topMargin: card.topInset - 2; anchors.bottomMargin: card.bottomInset - 2 }
+
+    // A screen reader reads the card as one sentence: date, lines, total.
+    readonly property string spokenText: {
+        const further = card.moreItems.replace(/[^0-9]/g, "")
+        const lines = card.itemLines.join(", ") + (further !== "" ? " y " + further + " más" : "")
+        return "Venta del " + card.dateText + ": " + lines + "; total " + card.revenueText + "."
+    }
+    Accessible.role: Accessible.ListItem
+    Accessible.name: spokenText
+    Accessible.description: card.comment
+
     component DeleteBand: Rectangle {
         width: card.width
         height: card.height - 12

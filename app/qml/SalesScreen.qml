@@ -68,11 +68,13 @@ Page {
         Material.foreground: "#212121"
         Material.elevation: 0
         height: 64
-        ToolButton {
+        IconButton {
+            id: menuButton
             objectName: "menuButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "menu" }
+            iconName: "menu"
+            label: "Abrir menú"
             onClicked: drawer.open()
         }
         Label {
@@ -81,11 +83,12 @@ Page {
             font.pixelSize: 28
             font.bold: true
         }
-        ToolButton {
+        IconButton {
             objectName: "exportButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "file_download" }
+            iconName: "file_download"
+            label: "Exportar CSV"
             onClicked: root.exportRequested()
         }
     }
@@ -179,6 +182,7 @@ Page {
                     objectName: "searchField"
                     Layout.fillWidth: true
                     placeholderText: "Buscar ventas..."
+                    Accessible.name: "Buscar ventas"
                     leftPadding: 40
                     onTextChanged: salesState.searchText = text
                     Icon {
@@ -189,12 +193,11 @@ Page {
                         color: Material.hintTextColor
                     }
                 }
-                ToolButton {
+                IconButton {
                     objectName: "dateRangeButton"
-                    contentItem: Icon {
-                        name: "date_range"
-                        color: salesState.rangeSet ? Material.color(Material.Blue) : Material.foreground
-                    }
+                    iconName: "date_range"
+                    iconColor: salesState.rangeSet ? Material.color(Material.Blue) : Material.foreground
+                    label: "Filtrar por fechas"
                     background: Rectangle {
                         implicitWidth: 40
                         implicitHeight: 40
@@ -203,10 +206,11 @@ Page {
                     }
                     onClicked: picker.openPicker()
                 }
-                ToolButton {
+                IconButton {
                     objectName: "clearRangeButton"
                     visible: salesState.rangeSet
-                    contentItem: Icon { name: "clear" }
+                    iconName: "clear"
+                    label: "Quitar filtro de fechas"
                     onClicked: salesState.clearDateRange()
                 }
             }
@@ -227,6 +231,7 @@ Page {
                 model: salesState.sales
                 reuseItems: false
                 bottomMargin: 96
+                activeFocusOnTab: false
                 delegate: SaleCard {
                     onClicked: root.openSale(index)
                     onDeleted: (saleId) => salesState._deleteSale(saleId)
@@ -243,13 +248,14 @@ Page {
         anchors.margins: 24
         width: 56
         height: 56
-        ToolButton {
+        IconButton {
             objectName: "newSaleButton"
             anchors.fill: parent
             background: null
-            contentItem: Icon { name: "add_shopping_cart"; color: "white" }
-            ToolTip.visible: hovered
-            ToolTip.text: "Nueva Venta"
+            iconName: "add_shopping_cart"
+            iconColor: "white"
+            label: "Nueva Venta"
+            ToolTip.delay: 0
             onClicked: root.openNewSale()
         }
     }
@@ -264,5 +270,21 @@ Page {
     CustomDrawer {
         id: drawer
         mailLink: MyApp.contactMailLink
+        onClosed: menuButton.forceActiveFocus()
     }
+
+    // Keyboard: Ctrl+F goes to the search, Ctrl+N starts a new sale, while
+    // this screen is the one showing.
+    readonly property bool showing: StackView.status === StackView.Active && !drawer.opened
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: root.showing && salesState.hasSales
+        onActivated: searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: root.showing
+        onActivated: root.openNewSale()
+    }
+    StackView.onActivated: forceActiveFocus()
 }

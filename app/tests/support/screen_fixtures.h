@@ -43,7 +43,9 @@ inline QQuickItem* item(AppTestWindow& window, const QString& objectName, QQuick
 }
 
 /// Where `item` is drawn in its window, its transforms included.
-inline QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+inline QRectF sceneRect(const QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
 
 /// Types `text` (ASCII) into whatever has the focus in `window`.
 inline void typeText(QWindow* window, const char* text) {
