@@ -9,6 +9,7 @@ import Quilvo
 Page {
     id: root
     objectName: "cartScreen"
+    Accessible.name: "Elegir Productos"
     property var routeArguments
 
     readonly property alias state: cartState

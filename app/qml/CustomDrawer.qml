@@ -28,10 +28,7 @@ Item {
 
     signal closed()
 
-    function open() {
-        position = 1
-        entryRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
-    }
+    function open() { position = 1 }
     function close() {
         if (position === 0)
             return
@@ -40,6 +37,7 @@ Item {
     }
 
     visible: position > 0
+    onOpenedChanged: if (opened) entryRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
     Behavior on position { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
     Keys.onEscapePressed: close()

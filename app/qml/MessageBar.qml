@@ -38,6 +38,8 @@ Item {
         id: bar
         property bool shown: false
         objectName: "messageBarPanel"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.text
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

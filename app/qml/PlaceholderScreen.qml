@@ -7,6 +7,7 @@ import Quilvo
 Page {
     id: root
     objectName: "placeholderScreen"
+    Accessible.name: title
     property var routeArguments
 
     header: ToolBar {

@@ -10,6 +10,7 @@ import Quilvo
 Page {
     id: root
     objectName: "productListScreen"
+    Accessible.name: "Productos"
     property var productsBox
     property var routeArguments
 
@@ -136,8 +137,6 @@ Page {
         modal: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: productsState.dialogTitle
-        Accessible.role: Accessible.Dialog
-        Accessible.name: title
         // Drawn by hand: the Material elevation effect needs a GPU, and the
         // software renderer would leave the dialog's body see-through.
         background: Rectangle {

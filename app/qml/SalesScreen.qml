@@ -9,6 +9,7 @@ import Quilvo
 Page {
     id: root
     objectName: "salesScreen"
+    Accessible.name: "Ventas"
     property var routeArguments
 
     readonly property alias state: salesState

@@ -17,12 +17,12 @@ ApplicationWindow {
     height: Math.max(320, content.implicitHeight + 48)
     minimumWidth: 420
     visible: true
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: failure.heading
 
     ColumnLayout {
         id: content
         anchors.fill: parent
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: window.failure.heading
         anchors.margins: 24
         spacing: 12
 

@@ -37,8 +37,6 @@ void key(AppTestWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Q
   QTest::keyClick(&window.window(), key, modifiers);
 }
 
-bool stackIdle(AppTestWindow& window) { return !window.find("screenStack")->property("busy").toBool(); }
-
 }  // namespace
 
 class KeyboardTest : public QObject {
@@ -79,7 +77,7 @@ class KeyboardTest : public QObject {
 
     key(window, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/cart"));
-    QTRY_VERIFY(stackIdle(window));
+    QTRY_VERIFY(window.stackIdle());
     // On the new sale: Tab to the plus button, Space picks one, Esc goes back.
     QQuickItem* plus = item(window, "plusButton", item(window, "cartProduct_0", window.currentScreen()));
     for (int i = 0; i < 8 && focused(window) != plus; ++i) key(window, Qt::Key_Tab);
@@ -108,10 +106,10 @@ class KeyboardTest : public QObject {
     item(window, "saleCard_0")->forceActiveFocus(Qt::TabFocusReason);
     key(window, Qt::Key_Enter);
     QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/edit_sale"));
-    QTRY_VERIFY(stackIdle(window));
+    QTRY_VERIFY(window.stackIdle());
     key(window, Qt::Key_Escape);
     QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
-    QTRY_VERIFY(stackIdle(window));
+    QTRY_VERIFY(window.stackIdle());
 
     // Delete is the swipe's counterpart.
     QQuickItem* card = item(window, "saleCard_0");
@@ -142,7 +140,7 @@ class KeyboardTest : public QObject {
     AppTestEnvironment env;
     AppTestWindow window(env);
     window.navigator().pushRoute("/products");
-    QTRY_VERIFY(stackIdle(window));
+    QTRY_VERIFY(window.stackIdle());
     QObject* dialog = window.currentScreen()->property("dialog").value<QObject*>();
 
     key(window, Qt::Key_N, Qt::ControlModifier);

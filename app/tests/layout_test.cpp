@@ -109,11 +109,11 @@ class LayoutTest : public QObject {
     env.await(env.productsBox()->add(makeProduct("pan", 1.5)));
     AppTestWindow window(env);
     window.navigator().pushRoute("/cart");
+    QTRY_VERIFY(window.stackIdle());
     QQuickItem* cart = window.currentScreen();
     QQuickItem* field = item(window, "commentField", cart);
     QQuickItem* scroll = item(window, "commentScroll", cart);
     QQuickItem* label = item(window, "commentLabel", cart);
-    QTRY_VERIFY(!window.find("screenStack")->property("busy").toBool());
     const qreal lineSpacing = QFontMetricsF(field->property("font").value<QFont>()).lineSpacing();
     const qreal paddings = field->property("topPadding").toReal() + field->property("bottomPadding").toReal();
     QCOMPARE(scroll->height(), 2 * lineSpacing + paddings);
@@ -142,6 +142,7 @@ class LayoutTest : public QObject {
     QCOMPARE(materialAccent(item(window, "searchField")), kAppAccent);
 
     window.navigator().pushRoute("/products");
+    QTRY_VERIFY(window.stackIdle());
     QQuickItem* screen = window.currentScreen();
     window.click(item(window, "addProductButton", screen));
     QObject* dialog = screen->property("dialog").value<QObject*>();

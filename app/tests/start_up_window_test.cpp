@@ -25,7 +25,7 @@ using quilvo::testing::AppTestWindow;
 namespace {
 
 QQuickItem* findIn(QQuickWindow* window, const QString& name) {
-  return window->contentItem()->findChild<QQuickItem*>(name);
+  return window->findChild<QQuickItem*>(name);
 }
 
 }  // namespace
