@@ -19,6 +19,7 @@ AbstractButton {
 
     Accessible.role: Accessible.MenuItem
     Accessible.name: title
+    Accessible.onPressAction: root.clicked()
     FocusRing { radiusOfRing: 12 }
 
     background: Rectangle {

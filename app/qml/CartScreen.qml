@@ -192,6 +192,7 @@ Page {
         text: "Guardar Venta"
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
+        Accessible.onPressAction: saveButton.clicked()
         FocusRing { radiusOfRing: 18 }
         background: Rectangle {
             implicitHeight: 56

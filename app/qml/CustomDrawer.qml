@@ -206,6 +206,7 @@ Item {
                             focusPolicy: Qt.StrongFocus
                             Accessible.role: Accessible.Link
                             Accessible.name: "Escribir un email de contacto"
+                            Accessible.onPressAction: emailLink.clicked()
                             FocusRing { radiusOfRing: 4 }
                             onClicked: drawerState.launchEmail()
                             contentItem: Label {

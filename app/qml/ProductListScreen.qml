@@ -200,7 +200,10 @@ Page {
 
         footer: DialogButtonBox {
             Button {
+                id: dialogActionButton
                 objectName: "dialogActionButton"
+                Accessible.name: text
+                Accessible.onPressAction: dialogActionButton.clicked()
                 text: productsState.dialogActionText
                 flat: true
                 font.capitalization: Font.MixedCase

@@ -71,6 +71,7 @@ SwipeDelegate {
     Accessible.role: Accessible.ListItem
     Accessible.name: spokenText
     Accessible.description: card.comment
+    Accessible.onPressAction: card.clicked()
 
     component DeleteBand: Rectangle {
         width: card.width

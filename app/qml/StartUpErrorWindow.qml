@@ -81,6 +81,7 @@ ApplicationWindow {
             highlighted: true
             focus: true
             Accessible.name: text
+            Accessible.onPressAction: closeButton.clicked()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: window.close()

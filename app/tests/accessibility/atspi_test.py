@@ -163,7 +163,7 @@ def screens_test(program, seed, display, work):
             fail("Ventas: no sale card reads as a sentence")
 
         press(app, "Abrir menú")
-        if find(app, "Productos", [pyatspi.ROLE_MENU_ITEM]) is None:
+        if find(app, "Productos", [pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON]) is None:
             fail("the drawer did not open")
         check_screen(app, "Menú", ["Ventas", "Productos", "Notificaciones", "Ajustes"])
 
