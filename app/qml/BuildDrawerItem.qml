@@ -17,7 +17,6 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     onClicked: MyApp.navigator.push(route)
 
-    Accessible.role: Accessible.MenuItem
     Accessible.name: title
     Accessible.onPressAction: root.clicked()
     FocusRing { radiusOfRing: 12 }

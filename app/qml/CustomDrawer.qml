@@ -204,7 +204,6 @@ Item {
                             padding: 4
                             leftPadding: 0
                             focusPolicy: Qt.StrongFocus
-                            Accessible.role: Accessible.Link
                             Accessible.name: "Escribir un email de contacto"
                             Accessible.onPressAction: emailLink.clicked()
                             FocusRing { radiusOfRing: 4 }
