@@ -121,27 +121,29 @@ SwipeDelegate {
             // is cut short, the quantity always stays in view.
             Repeater {
                 model: card.itemLines
-                RowLayout {
+                Item {
+                    id: line
                     required property string modelData
                     readonly property int split: modelData.lastIndexOf(" x")
                     Layout.fillWidth: true
-                    spacing: 0
+                    implicitHeight: itemName.implicitHeight
                     Label {
+                        id: itemName
                         objectName: "itemName"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
-                        text: split < 0 ? modelData : modelData.substring(0, split)
+                        width: Math.min(implicitWidth, line.width - itemQuantity.implicitWidth)
+                        text: line.split < 0 ? line.modelData : line.modelData.substring(0, line.split)
                         font.bold: true
                         font.pixelSize: 15
                         elide: Text.ElideRight
                     }
                     Label {
+                        id: itemQuantity
                         objectName: "itemQuantity"
-                        text: split < 0 ? "" : modelData.substring(split)
+                        x: itemName.width
+                        text: line.split < 0 ? "" : line.modelData.substring(line.split)
                         font.bold: true
                         font.pixelSize: 15
                     }
-                    Item { Layout.fillWidth: true }
                 }
             }
             Label {

@@ -28,7 +28,13 @@ ApplicationWindow {
 
         RowLayout {
             spacing: 12
-            Icon { name: "error_outline"; color: "#E53935"; size: 36 }
+            Icon {
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                name: "error_outline"
+                color: "#E53935"
+                size: 36
+            }
             Label {
                 objectName: "errorHeading"
                 Layout.fillWidth: true
@@ -78,7 +84,8 @@ ApplicationWindow {
             objectName: "closeButton"
             Layout.alignment: Qt.AlignRight
             text: "Cerrar"
-            highlighted: true
+            flat: true
+            font.capitalization: Font.MixedCase
             focus: true
             Accessible.name: text
             Accessible.onPressAction: closeButton.clicked()
