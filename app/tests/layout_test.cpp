@@ -66,8 +66,8 @@ class LayoutTest : public QObject {
     auto box = env.salesBox();
     const std::string longName(240, 'p');
     env.await(box->add(makeSimpleSale("pan", 1, "one line", DateTime::local(2024, 3, 4))));
-    env.await(box->add(makeSale({SaleItem("café", 1, 0, 2), SaleItem("té", 1, 0, 1)}, DateTime::local(2024, 3, 3),
-                                "two lines", "para llevar")));
+    env.await(box->add(makeSale({SaleItem("Café con leche de la casa", 1, 0, 2), SaleItem("té", 1, 0, 1)},
+                                DateTime::local(2024, 3, 3), "two lines", "para llevar")));
     env.await(box->add(makeSale({SaleItem(longName, 1, 0, 12)}, DateTime::local(2024, 3, 2), "long name")));
     AppTestWindow window(env);
 
@@ -99,9 +99,11 @@ class LayoutTest : public QObject {
     QVERIFY(sceneRect(quantity).right() <= sceneRect(longCard).right() - 14);
     QVERIFY(sceneRect(name).right() <= sceneRect(quantity).left() + 0.5);
 
-    QQuickItem* shortName = item(window, "itemName", item(window, "saleCard_0"));
-    QCOMPARE(shortName->property("text").toString(), QStringLiteral("pan"));
-    QVERIFY(!shortName->property("truncated").toBool());
+    // A name that fits is shown whole.
+    for (const char* row : {"saleCard_0", "saleCard_1"})
+      QVERIFY2(!item(window, "itemName", item(window, row))->property("truncated").toBool(), row);
+    QCOMPARE(item(window, "itemName", item(window, "saleCard_1"))->property("text").toString(),
+             QStringLiteral("Café con leche de la casa"));
   }
 
   void commentFieldKeepsItsLabelAndScrollsPastTwoLines() {
