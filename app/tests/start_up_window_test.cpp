@@ -24,9 +24,7 @@ using quilvo::testing::AppTestWindow;
 
 namespace {
 
-QQuickItem* findIn(QQuickWindow* window, const QString& name) {
-  return window->findChild<QQuickItem*>(name);
-}
+QQuickItem* findIn(QQuickWindow* window, const QString& name) { return window->findChild<QQuickItem*>(name); }
 
 }  // namespace
 
