@@ -12,6 +12,7 @@
 #include "app_types.h"
 #include "brimlo_impl.h"
 #include "models/producto.h"
+#include "screens/start_up_error.h"
 #include "start_up.h"
 
 namespace quilvo {
@@ -110,6 +111,13 @@ bool MyApp::show(QQmlApplicationEngine& engine) {
   if (engine.rootObjects().isEmpty()) return false;
   navigator_->resetToRoot();
   return true;
+}
+
+bool MyApp::showStartUpError(QQmlApplicationEngine& engine, StartUpError& failure) {
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  engine.setInitialProperties({{"failure", QVariant::fromValue(static_cast<QObject*>(&failure))}});
+  engine.load(QUrl(QString(kQmlModuleRoot) + "StartUpErrorWindow.qml"));
+  return !engine.rootObjects().isEmpty();
 }
 
 void MyApp::showMessage(const QString& text, const QString& kind) { emit messageRequested(text, kind); }

@@ -20,6 +20,8 @@ class QCoreApplication;
 
 namespace quilvo {
 
+class StartUpError;
+
 /// The application object: title, language settings, the route table with
 /// its navigator, and the window's message bar. It has no state of its own
 /// beyond these fixed settings.
@@ -83,6 +85,11 @@ class MyApp : public QObject {
   /// Loads Main.qml into `engine` and shows route "/". False when the window
   /// could not be created.
   bool show(QQmlApplicationEngine& engine);
+
+  /// Loads StartUpErrorWindow.qml into `engine`, showing `failure` (which
+  /// must outlive the window) instead of the main window. False when the
+  /// window could not be created.
+  bool showStartUpError(QQmlApplicationEngine& engine, StartUpError& failure);
 
   Q_INVOKABLE void showMessage(const QString& text, const QString& kind = QString());
 

@@ -18,19 +18,27 @@ brimlo::Future<void> rootInDocuments(brimlo::BrimloImpl& root, Platform& platfor
   recoverInterruptedRestore(root.fileSystem(), *root.homePath());
 }
 
-brimlo::Future<void> openBoxes(brimlo::BrimloImpl& root) {
+brimlo::Future<void> openBoxes(brimlo::BrimloImpl& root, StartUpProgress* progress = nullptr) {
+  auto opening = [progress](const char* box) {
+    if (progress) progress->openingBox = box;
+  };
   root.setDurable(true);  // a sale the shop was told is saved must survive a power cut
+  opening(kSettingsBox);
   co_await root.openBox<AppSettings>(kSettingsBox);
+  opening(kProductsBox);
   co_await root.openBox<Product>(kProductsBox);
+  opening(kSalesBox);
   co_await root.openBox<Sale>(kSalesBox);
+  opening("");
 }
 
 }  // namespace
 
-brimlo::Future<void> openDatabase(brimlo::BrimloImpl& root, Platform& platform) {
+brimlo::Future<void> openDatabase(brimlo::BrimloImpl& root, Platform& platform, StartUpProgress* progress) {
   co_await rootInDocuments(root, platform);
+  if (progress) progress->documentsDir = root.homePath().value_or("");
   registerRecordAdapters(root);
-  co_await openBoxes(root);
+  co_await openBoxes(root, progress);
 }
 
 brimlo::Future<void> reopenDatabase(brimlo::BrimloImpl& root, Platform& platform) {

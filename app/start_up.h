@@ -19,13 +19,21 @@ inline constexpr const char* kSalesBox = "sales";
 /// The key of the one settings record in box "settings".
 inline constexpr const char* kSettingsKey = "userSettings";
 
+/// How far start-up got, filled in as it goes, so that a failure can name
+/// the file it was reading.
+struct StartUpProgress {
+  std::string documentsDir;  ///< empty until the engine is rooted there
+  std::string openingBox;    ///< the box being opened when start-up stopped; empty if none
+};
+
 /// Roots `root` in the documents directory that `platform` names (no
 /// sub-directory), finishes or undoes a restore that was interrupted there
 /// (see screens/database_restore.h), registers the four record codecs, then opens "settings"
 /// (AppSettings), "products" (Product) and "sales" (Sale), each step awaited
 /// before the next. Catches nothing: the first failure fails the Future. The
-/// current EventLoop must be set; `root` and `platform` must outlive the Future.
-brimlo::Future<void> openDatabase(brimlo::BrimloImpl& root, Platform& platform);
+/// current EventLoop must be set; `root`, `platform` and `progress` (if given)
+/// must outlive the Future.
+brimlo::Future<void> openDatabase(brimlo::BrimloImpl& root, Platform& platform, StartUpProgress* progress = nullptr);
 
 /// Roots `root` again and opens the three boxes, registering only the record
 /// codecs that are missing. For tests and tools that reuse one process-wide

@@ -13,6 +13,10 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qttest qml6-module-qtqml-models qml6-module-qt-labs-platform
   qml6-module-qt5compat-graphicaleffects
   fonts-material-design-icons-iconfont fonts-noto-color-emoji libgl-dev
+  locales
+  # The accessibility test: a private D-Bus session, the AT-SPI bus, a virtual
+  # X display (the offscreen platform exposes no accessibility) and a walker.
+  dbus at-spi2-core xvfb xauth python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()
@@ -24,4 +28,14 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# A decimal-comma locale, so that the tests can check that money texts ignore
+# the process locale.
+if ! locale -a 2>/dev/null | grep -qi '^es_ES\.utf-\?8$'; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" sed -i 's/^# *\(es_ES\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^es_ES.UTF-8 UTF-8' /etc/locale.gen || echo 'es_ES.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen
 fi

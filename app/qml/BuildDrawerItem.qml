@@ -14,7 +14,12 @@ AbstractButton {
 
     implicitHeight: 56
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     onClicked: MyApp.navigator.push(route)
+
+    Accessible.name: title
+    Accessible.onPressAction: root.clicked()
+    FocusRing { radiusOfRing: 12 }
 
     background: Rectangle {
         radius: 12

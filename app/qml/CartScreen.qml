@@ -9,6 +9,7 @@ import Quilvo
 Page {
     id: root
     objectName: "cartScreen"
+    Accessible.name: "Elegir Productos"
     property var routeArguments
 
     readonly property alias state: cartState
@@ -28,11 +29,12 @@ Page {
         Material.background: "transparent"
         Material.foreground: "#212121"
         Material.elevation: 0
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back" }
+            iconName: "arrow_back"
+            label: "Volver"
             onClicked: MyApp.navigator.pop()
         }
         Label {
@@ -48,24 +50,57 @@ Page {
         anchors.margins: 16
         spacing: 12
 
-        TextArea {
-            id: commentField
-            objectName: "commentField"
+        // Outlined, two lines high, scrolling inside past the second line; the
+        // label sits on the frame's top edge and stays there while text is typed.
+        Item {
+            objectName: "commentBox"
             Layout.fillWidth: true
-            Layout.maximumHeight: 2 * font.pixelSize * 1.4 + topPadding + bottomPadding + 8
-            placeholderText: "Comentario (opcional)"
-            wrapMode: TextEdit.Wrap
-            leftPadding: 12
-            rightPadding: 12
-            topPadding: 12
-            bottomPadding: 12
-            // Outlined: a framed box that turns blue while typing.
-            background: Rectangle {
-                implicitHeight: 56
-                radius: 4
-                color: "white"
-                border.width: commentField.activeFocus ? 2 : 1
-                border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
+            Layout.topMargin: 8
+            implicitHeight: commentScroll.height
+
+            ScrollView {
+                id: commentScroll
+                objectName: "commentScroll"
+                width: parent.width
+                height: 2 * commentMetrics.lineSpacing + commentField.topPadding + commentField.bottomPadding
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                TextArea {
+                    id: commentField
+                    objectName: "commentField"
+                    wrapMode: TextEdit.Wrap
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 12
+                    bottomPadding: 12
+                    Accessible.name: commentLabel.text
+                    background: null
+                    // Enter types a line break; Tab moves on, as everywhere else.
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                }
+                background: Rectangle {
+                    radius: 4
+                    color: "white"
+                    border.width: commentField.activeFocus ? 2 : 1
+                    border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
+                }
+            }
+            FontMetrics {
+                id: commentMetrics
+                font: commentField.font
+            }
+            Label {
+                id: commentLabel
+                objectName: "commentLabel"
+                x: 8
+                y: -height / 2
+                leftPadding: 4
+                rightPadding: 4
+                text: "Comentario (opcional)"
+                font.pixelSize: 12
+                color: commentField.activeFocus ? Material.accentColor : "#757575"
+                background: Rectangle { color: "#FAFAFA" }
             }
         }
 
@@ -87,6 +122,8 @@ Page {
                 required property var quantity
                 objectName: "cartProduct_" + index
                 width: ListView.view.width
+                Accessible.role: Accessible.ListItem
+                Accessible.name: row.name + ", " + row.priceText + ", cantidad " + row.quantity
                 implicitHeight: 72
                 radius: 12
                 color: "white"
@@ -113,9 +150,12 @@ Page {
                         Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
                         Label { text: row.priceText; color: "#616161" }
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "minusButton"
-                        contentItem: Icon { name: "remove_circle_outline"; color: "#E53935" }
+                        iconName: "remove_circle_outline"
+                        iconColor: "#E53935"
+                        label: "Disminuir cantidad"
+                        Accessible.description: row.name
                         onClicked: cartState._decrement(row.index)
                     }
                     Label {
@@ -126,9 +166,12 @@ Page {
                         horizontalAlignment: Text.AlignHCenter
                         Layout.minimumWidth: 24
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "plusButton"
-                        contentItem: Icon { name: "add_circle_outline"; color: "#43A047" }
+                        iconName: "add_circle_outline"
+                        iconColor: "#43A047"
+                        label: "Aumentar cantidad"
+                        Accessible.description: row.name
                         onClicked: cartState._increment(row.index)
                     }
                 }
@@ -146,6 +189,11 @@ Page {
         leftPadding: 20
         rightPadding: 24
         enabled: cartState.canSave
+        text: "Guardar Venta"
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        Accessible.onPressAction: saveButton.clicked()
+        FocusRing { radiusOfRing: 18 }
         background: Rectangle {
             implicitHeight: 56
             radius: 16
@@ -155,11 +203,20 @@ Page {
             spacing: 8
             Icon { name: "save"; color: saveButton.enabled ? "white" : Material.hintTextColor; size: 20 }
             Label {
-                text: "Guardar Venta"
+                text: saveButton.text
                 color: saveButton.enabled ? "white" : Material.hintTextColor
                 font.bold: true
             }
         }
         onClicked: cartState._saveSale()
     }
+
+    // Keyboard: Esc goes back (nothing stored), Ctrl+S saves.
+    Keys.onEscapePressed: MyApp.navigator.pop()
+    Shortcut {
+        sequences: [StandardKey.Save]
+        enabled: root.StackView.status === StackView.Active && cartState.canSave
+        onActivated: cartState._saveSale()
+    }
+    StackView.onActivated: commentField.forceActiveFocus()
 }

@@ -11,7 +11,9 @@ import Quilvo
 //
 //   CustomDrawer { id: drawer; mailLink: MyApp.contactMailLink }
 //
-// open() / close(); `opened` tells whether it is open.
+// open() / close(); `opened` tells whether it is open. Opening moves the
+// keyboard focus to the first entry; Esc closes it and `closed` fires, so the
+// page can put the focus back where it was.
 Item {
     id: root
     objectName: "customDrawer"
@@ -24,10 +26,18 @@ Item {
     readonly property alias drawerState: drawerState
     readonly property real panelWidth: Math.min(304, root.width * 0.85)
 
+    signal closed()
+
     function open() { position = 1 }
-    function close() { position = 0 }
+    function close() {
+        if (position === 0)
+            return
+        position = 0
+        closed()
+    }
 
     visible: position > 0
+    onOpenedChanged: if (opened) entryRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
     Behavior on position { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
     Keys.onEscapePressed: close()
@@ -60,6 +70,8 @@ Item {
     Rectangle {
         id: panel
         objectName: "drawerPanel"
+        Accessible.role: Accessible.Pane
+        Accessible.name: "Menú de navegación"
         width: root.panelWidth
         height: root.height
         x: -width * (1 - root.position)
@@ -137,6 +149,7 @@ Item {
                 Item { width: 1; height: 16 }
 
                 Repeater {
+                    id: entryRepeater
                     model: drawerState.entries
                     delegate: BuildDrawerItem {
                         required property var modelData
@@ -186,9 +199,14 @@ Item {
                             }
                         }
                         AbstractButton {
+                            id: emailLink
                             objectName: "drawerEmailLink"
                             padding: 4
                             leftPadding: 0
+                            focusPolicy: Qt.StrongFocus
+                            Accessible.name: "Escribir un email de contacto"
+                            Accessible.onPressAction: emailLink.clicked()
+                            FocusRing { radiusOfRing: 4 }
                             onClicked: drawerState.launchEmail()
                             contentItem: Label {
                                 text: "Email"

@@ -1,9 +1,12 @@
 import QtQuick
+import QtQuick.Controls
 
 // The decoration behind the floating buttons: a rounded rectangle (radius 16)
 // with a gradient from orange (top left) to pink (bottom right) and a soft
 // orange shadow 6 units below, blurred by 12. The button placed inside draws
 // no background and no elevation of its own. Sized by its content.
+// While the window's message bar shows, the button rises above it (as the
+// toolkit's own floating buttons do) and settles back when the bar hides.
 //
 //   FabDecoration {
 //       ToolButton { background: null; ... }
@@ -18,6 +21,15 @@ Item {
     readonly property color shadowColor: Qt.rgba(1.0, 0x98 / 255, 0.0, 0.3)   // FF9800 at 30 %
     readonly property int shadowOffsetY: 6
     readonly property int shadowBlur: 12
+
+    readonly property real messageBarLift: {
+        const window = ApplicationWindow.window
+        return window && window.messageBarClearance ? window.messageBarClearance : 0
+    }
+    transform: Translate {
+        y: -root.messageBarLift
+        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    }
 
     implicitWidth: holder.children.length > 0 ? holder.children[0].implicitWidth : 56
     implicitHeight: holder.children.length > 0 ? holder.children[0].implicitHeight : 56

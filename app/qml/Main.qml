@@ -15,6 +15,9 @@ ApplicationWindow {
     visible: true
     title: MyApp.title
 
+    // Read by FabDecoration: how far the floating buttons rise above the bar.
+    readonly property real messageBarClearance: messageBar.clearance
+
     StackView {
         id: stack
         objectName: "screenStack"
@@ -29,6 +32,19 @@ ApplicationWindow {
             stack.clear(StackView.Immediate)
             stack.push(component, properties, StackView.Immediate)
         }
+    }
+
+    // Enter presses the focused button, as Space does. Set once here for
+    // every screen; a text field keeps its Enter.
+    Shortcut {
+        readonly property Item button: {
+            const item = window.activeFocusItem
+            // What every AbstractButton has, and no text field.
+            return item && item.autoRepeat !== undefined && item.checkable !== undefined ? item : null
+        }
+        sequences: ["Return", "Enter"]
+        enabled: button !== null && button.enabled
+        onActivated: button.clicked()
     }
 
     MessageBar {

@@ -8,6 +8,9 @@ import Quilvo
 //   "error"   red bar floating above the bottom edge
 //   "success" green floating bar, 16 px margin, radius 12, white check icon
 // A new message replaces the one showing; each stays four seconds.
+// `clearance` is the height the bar takes up from the bottom edge while it
+// shows (0 when hidden): floating buttons rise by it so the bar never covers
+// them.
 Item {
     id: root
     anchors.fill: parent
@@ -16,6 +19,7 @@ Item {
     property string kind
     readonly property bool floating: kind === "error" || kind === "success"
     readonly property bool showing: bar.shown
+    readonly property real clearance: bar.shown ? bar.height + bar.anchors.bottomMargin : 0
 
     function show(messageText, messageKind) {
         root.text = messageText
@@ -34,6 +38,8 @@ Item {
         id: bar
         property bool shown: false
         objectName: "messageBarPanel"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.text
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -7,17 +7,19 @@ import Quilvo
 Page {
     id: root
     objectName: "placeholderScreen"
+    Accessible.name: title
     property var routeArguments
 
     header: ToolBar {
         Material.background: "transparent"
         Material.elevation: 0
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             visible: MyApp.navigator.depth > 1
-            contentItem: Icon { name: "arrow_back" }
+            iconName: "arrow_back"
+            label: "Volver"
             onClicked: MyApp.navigator.pop()
         }
         Label {
@@ -27,6 +29,9 @@ Page {
             font.bold: true
         }
     }
+
+    Keys.onEscapePressed: if (MyApp.navigator.depth > 1) MyApp.navigator.pop()
+    StackView.onActivated: forceActiveFocus()
 
     Label {
         anchors.centerIn: parent

@@ -10,6 +10,7 @@ import Quilvo
 Page {
     id: root
     objectName: "productListScreen"
+    Accessible.name: "Productos"
     property var productsBox
     property var routeArguments
 
@@ -29,11 +30,12 @@ Page {
         Material.foreground: "#212121"
         Material.elevation: 0
         height: 64
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back" }
+            iconName: "arrow_back"
+            label: "Volver"
             onClicked: MyApp.navigator.pop()
         }
         Label {
@@ -71,6 +73,8 @@ Page {
             required property string priceText
             objectName: "productRow_" + index
             width: ListView.view.width
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.name + ", " + row.priceText
             implicitHeight: 68
             radius: 12
             color: "white"
@@ -85,14 +89,20 @@ Page {
                     Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
                     Label { text: row.priceText; color: "#616161" }
                 }
-                ToolButton {
+                IconButton {
                     objectName: "editButton"
-                    contentItem: Icon { name: "edit"; color: "#1E88E5" }
+                    iconName: "edit"
+                    iconColor: "#1E88E5"
+                    label: "Editar producto"
+                    Accessible.description: row.name
                     onClicked: productsState._addOrEditProduct(row.index)
                 }
-                ToolButton {
+                IconButton {
                     objectName: "deleteButton"
-                    contentItem: Icon { name: "delete"; color: "#E53935" }
+                    iconName: "delete"
+                    iconColor: "#E53935"
+                    label: "Eliminar producto"
+                    Accessible.description: row.name
                     onClicked: productsState._deleteProduct(row.index)
                 }
             }
@@ -106,11 +116,13 @@ Page {
         anchors.margins: 24
         width: 56
         height: 56
-        ToolButton {
+        IconButton {
             objectName: "addProductButton"
             anchors.fill: parent
             background: null
-            contentItem: Icon { name: "add"; color: "white" }
+            iconName: "add"
+            iconColor: "white"
+            label: "Agregar producto"
             onClicked: productsState._addOrEditProduct(-1)
         }
     }
@@ -155,6 +167,8 @@ Page {
                 id: nameField
                 objectName: "nameField"
                 Layout.fillWidth: true
+                Accessible.name: "Nombre"
+                onAccepted: productDialog.accept()  // Enter
             }
             Label {
                 text: "Precio"
@@ -165,6 +179,8 @@ Page {
                 id: priceField
                 objectName: "priceField"
                 Layout.fillWidth: true
+                Accessible.name: "Precio"
+                onAccepted: productDialog.accept()  // Enter
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
             }
             Label {
@@ -176,13 +192,18 @@ Page {
                 id: costField
                 objectName: "costField"
                 Layout.fillWidth: true
+                Accessible.name: "Costo"
+                onAccepted: productDialog.accept()  // Enter
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
             }
         }
 
         footer: DialogButtonBox {
             Button {
+                id: dialogActionButton
                 objectName: "dialogActionButton"
+                Accessible.name: text
+                Accessible.onPressAction: dialogActionButton.clicked()
                 text: productsState.dialogActionText
                 flat: true
                 font.capitalization: Font.MixedCase
@@ -190,5 +211,15 @@ Page {
             }
         }
         onAccepted: productsState.submitProductDialog(nameField.text, priceField.text, costField.text)
+        onClosed: list.forceActiveFocus()
     }
+
+    // Keyboard: Esc goes back, Ctrl+N adds a product.
+    Keys.onEscapePressed: MyApp.navigator.pop()
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: root.StackView.status === StackView.Active && !productDialog.visible
+        onActivated: productsState._addOrEditProduct(-1)
+    }
+    StackView.onActivated: forceActiveFocus()
 }

@@ -28,13 +28,17 @@ SwipeDelegate {
 
     objectName: "saleCard_" + index
     width: ListView.view ? ListView.view.width : implicitWidth
-    padding: 0
+    // The same inner margin on every side of every card, whatever its lines:
+    // the bag square never touches the edge of a one-line card.
+    readonly property int innerMargin: 14
     topInset: 6
     bottomInset: 6
     leftInset: 0
     rightInset: 0
-    topPadding: 6
-    bottomPadding: 6
+    leftPadding: innerMargin
+    rightPadding: innerMargin
+    topPadding: topInset + innerMargin
+    bottomPadding: bottomInset + innerMargin
 
     // Each card enters 100 ms slower than the one above it. The list builds
     // cards as they scroll into view, so the stagger stops growing after the
@@ -51,6 +55,23 @@ SwipeDelegate {
     }
 
     swipe.onCompleted: card.deleted(card.saleId)
+
+    // Keyboard: Tab reaches the card, Enter or Space opens it, Delete deletes
+    // it (the swipe's counterpart).
+    focusPolicy: Qt.StrongFocus
+    Keys.onDeletePressed: card.deleted(card.saleId)
+    FocusRing { radiusOfRing: 12; anchors.topMargin: card.topInset - 2; anchors.bottomMargin: card.bottomInset - 2 }
+
+    // A screen reader reads the card as one sentence: date, lines, total.
+    readonly property string spokenText: {
+        const further = card.moreItems.replace(/[^0-9]/g, "")
+        const lines = card.itemLines.join(", ") + (further !== "" ? " y " + further + " más" : "")
+        return "Venta del " + card.dateText + ": " + lines + "; total " + card.revenueText + "."
+    }
+    Accessible.role: Accessible.ListItem
+    Accessible.name: spokenText
+    Accessible.description: card.comment
+    Accessible.onPressAction: card.clicked()
 
     component DeleteBand: Rectangle {
         width: card.width
@@ -79,7 +100,7 @@ SwipeDelegate {
         spacing: 14
 
         Rectangle {
-            Layout.leftMargin: 14
+            objectName: "bagSquare"
             Layout.alignment: Qt.AlignVCenter
             width: 48
             height: 48
@@ -94,18 +115,35 @@ SwipeDelegate {
 
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 10
-            Layout.bottomMargin: 10
+            Layout.alignment: Qt.AlignVCenter
             spacing: 2
+            // A line is the product's name, " x" and the quantity: a long name
+            // is cut short, the quantity always stays in view.
             Repeater {
                 model: card.itemLines
-                Label {
+                Item {
+                    id: line
                     required property string modelData
+                    readonly property int split: modelData.lastIndexOf(" x")
                     Layout.fillWidth: true
-                    text: modelData
-                    font.bold: true
-                    font.pixelSize: 15
-                    elide: Text.ElideRight
+                    implicitHeight: itemName.implicitHeight
+                    Label {
+                        id: itemName
+                        objectName: "itemName"
+                        width: Math.min(implicitWidth, line.width - itemQuantity.implicitWidth)
+                        text: line.split < 0 ? line.modelData : line.modelData.substring(0, line.split)
+                        font.bold: true
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        id: itemQuantity
+                        objectName: "itemQuantity"
+                        x: itemName.width
+                        text: line.split < 0 ? "" : line.modelData.substring(line.split)
+                        font.bold: true
+                        font.pixelSize: 15
+                    }
                 }
             }
             Label {
@@ -135,7 +173,6 @@ SwipeDelegate {
         }
 
         ColumnLayout {
-            Layout.rightMargin: 14
             Layout.alignment: Qt.AlignVCenter
             spacing: 6
             Rectangle {

@@ -9,6 +9,7 @@ import Quilvo
 Page {
     id: root
     objectName: "salesScreen"
+    Accessible.name: "Ventas"
     property var routeArguments
 
     readonly property alias state: salesState
@@ -68,11 +69,13 @@ Page {
         Material.foreground: "#212121"
         Material.elevation: 0
         height: 64
-        ToolButton {
+        IconButton {
+            id: menuButton
             objectName: "menuButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "menu" }
+            iconName: "menu"
+            label: "Abrir menú"
             onClicked: drawer.open()
         }
         Label {
@@ -81,11 +84,12 @@ Page {
             font.pixelSize: 28
             font.bold: true
         }
-        ToolButton {
+        IconButton {
             objectName: "exportButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "file_download" }
+            iconName: "file_download"
+            label: "Exportar CSV"
             onClicked: root.exportRequested()
         }
     }
@@ -122,7 +126,7 @@ Page {
                 color: "#FFF3E0"
                 border.color: "#FFB74D"
                 border.width: 2
-                Icon { anchors.centerIn: parent; name: "shopping_cart"; size: 64; color: "#FB8C00" }
+                OutlinedCartIcon { objectName: "emptyStateIcon"; anchors.centerIn: parent; size: 64; color: "#FB8C00" }
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
@@ -179,6 +183,7 @@ Page {
                     objectName: "searchField"
                     Layout.fillWidth: true
                     placeholderText: "Buscar ventas..."
+                    Accessible.name: "Buscar ventas"
                     leftPadding: 40
                     onTextChanged: salesState.searchText = text
                     Icon {
@@ -189,12 +194,11 @@ Page {
                         color: Material.hintTextColor
                     }
                 }
-                ToolButton {
+                IconButton {
                     objectName: "dateRangeButton"
-                    contentItem: Icon {
-                        name: "date_range"
-                        color: salesState.rangeSet ? Material.color(Material.Blue) : Material.foreground
-                    }
+                    iconName: "date_range"
+                    iconColor: salesState.rangeSet ? Material.color(Material.Blue) : Material.foreground
+                    label: "Filtrar por fechas"
                     background: Rectangle {
                         implicitWidth: 40
                         implicitHeight: 40
@@ -203,10 +207,11 @@ Page {
                     }
                     onClicked: picker.openPicker()
                 }
-                ToolButton {
+                IconButton {
                     objectName: "clearRangeButton"
                     visible: salesState.rangeSet
-                    contentItem: Icon { name: "clear" }
+                    iconName: "clear"
+                    label: "Quitar filtro de fechas"
                     onClicked: salesState.clearDateRange()
                 }
             }
@@ -227,6 +232,7 @@ Page {
                 model: salesState.sales
                 reuseItems: false
                 bottomMargin: 96
+                activeFocusOnTab: false
                 delegate: SaleCard {
                     onClicked: root.openSale(index)
                     onDeleted: (saleId) => salesState._deleteSale(saleId)
@@ -243,13 +249,14 @@ Page {
         anchors.margins: 24
         width: 56
         height: 56
-        ToolButton {
+        IconButton {
             objectName: "newSaleButton"
             anchors.fill: parent
             background: null
-            contentItem: Icon { name: "add_shopping_cart"; color: "white" }
-            ToolTip.visible: hovered
-            ToolTip.text: "Nueva Venta"
+            iconName: "add_shopping_cart"
+            iconColor: "white"
+            label: "Nueva Venta"
+            ToolTip.delay: 0
             onClicked: root.openNewSale()
         }
     }
@@ -264,5 +271,21 @@ Page {
     CustomDrawer {
         id: drawer
         mailLink: MyApp.contactMailLink
+        onClosed: menuButton.forceActiveFocus()
     }
+
+    // Keyboard: Ctrl+F goes to the search, Ctrl+N starts a new sale, while
+    // this screen is the one showing.
+    readonly property bool showing: StackView.status === StackView.Active && !drawer.opened
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: root.showing && salesState.hasSales
+        onActivated: searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: root.showing
+        onActivated: root.openNewSale()
+    }
+    StackView.onActivated: forceActiveFocus()
 }

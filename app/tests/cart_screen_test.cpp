@@ -146,8 +146,8 @@ class CartScreenTest : public QObject {
       AppTestWindow window(env);
       QVERIFY(item(window, "emptyState")->isVisible());
       window.click(item(window, "newSaleButton"));
-      window.settle();
       QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/cart"));
+      QTRY_VERIFY(window.stackIdle());
       QQuickItem* cart = window.currentScreen();
       QQuickItem* save = item(window, "saveSaleButton", cart);
       QVERIFY(!save->isEnabled());
@@ -166,14 +166,14 @@ class CartScreenTest : public QObject {
       window.click(comment);
       quilvo::testing::typeText(&window.window(), " mesa 4 ");
       window.click(save);
-      window.settle(700);
       QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
+      QTRY_VERIFY(window.stackIdle());
       QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta guardada"));
 
       QQuickItem* sales = window.currentScreen();
       QVERIFY(!item(window, "emptyState", sales)->isVisible());
+      QTRY_VERIFY(window.find("saleCard_0", sales));
       QQuickItem* card = item(window, "saleCard_0", sales);
-      QVERIFY(card);
       QCOMPARE(card->property("itemLines").toStringList(), QStringList{"B x2"});
       QCOMPARE(card->property("comment").toString(), QStringLiteral("mesa 4"));
       QCOMPARE(card->property("revenueText").toString(), QStringLiteral("$8.00"));

@@ -131,17 +131,17 @@ class DrawerTest : public QObject {
     AppTestWindow window(env);
     QQuickItem* drawer = window.drawerOnCurrentScreen();
     QMetaObject::invokeMethod(drawer, "open");
-    window.settle();
+    QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
     QCOMPARE(window.find("drawerHeaderTitle", drawer)->property("text").toString(), QString("Bazar Luna"));
 
     // An entry pushes its route on top; the drawer stays open beneath it.
     window.click(window.find("drawerItem:/products", drawer));
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(window.navigator().currentRoute(), QString("/products"));
     QCOMPARE(window.navigator().depth(), 2);
     QVERIFY(drawer->property("opened").toBool());
     window.navigator().pop();
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(window.navigator().depth(), 1);
     QVERIFY(drawer->property("opened").toBool());
     QVERIFY(drawer->isVisible());
@@ -154,16 +154,15 @@ class DrawerTest : public QObject {
     env.fakes().urlLauncher->opens = false;
     CerrCapture cerr;
     window.click(window.find("drawerEmailLink", drawer));
-    window.settle();
-    QCOMPARE(env.fakes().urlLauncher->launched.size(), std::size_t{1});
-    QCOMPARE(QString::fromStdString(cerr.text()),
-             "Unhandled error: Could not launch mailto:" + QString(config::kContactEmail) + "\n");
+    QTRY_COMPARE(env.fakes().urlLauncher->launched.size(), std::size_t{1});
+    QTRY_COMPARE(QString::fromStdString(cerr.text()),
+                 "Unhandled error: Could not launch mailto:" + QString(config::kContactEmail) + "\n");
     QVERIFY(drawer->property("opened").toBool());
 
     // A tap beside the panel closes it.
     QTest::mouseClick(&window.window(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(window.window().width() - 20, window.window().height() / 2));
-    window.settle();
+    QTRY_VERIFY(!drawer->property("visible").toBool());
     QVERIFY(!drawer->property("opened").toBool());
   }
 };

@@ -129,20 +129,20 @@ class NavigatorTest : public QObject {
     QVERIFY2(caller, qPrintable(component.errorString()));
 
     QMetaObject::invokeMethod(caller.get(), "open", Q_ARG(QVariant, "/settings"));
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(stack->property("depth").toInt(), 2);
     QCOMPARE(window.navigator().currentRoute(), QString("/settings"));
     QCOMPARE(window.currentScreen()->property("title").toString(), QString("Ajustes"));
 
     window.click(window.find("backButton", window.currentScreen()));  // the placeholder's back arrow
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(stack->property("depth").toInt(), 1);
     QVERIFY(!caller->property("result").isValid());  // popped without a result
 
     QMetaObject::invokeMethod(caller.get(), "open", Q_ARG(QVariant, "/notifications"));
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     window.navigator().pop(QVariant(42));
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(caller->property("result").toInt(), 42);
     QCOMPARE(stack->property("depth").toInt(), 1);
 
@@ -152,9 +152,9 @@ class NavigatorTest : public QObject {
 
     window.navigator().pushRoute("/cart");
     window.navigator().pushRoute("/settings");
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     window.navigator().resetToRoot();
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(stack->property("depth").toInt(), 1);
     QCOMPARE(window.navigator().depth(), 1);
   }
@@ -182,7 +182,7 @@ class NavigatorTest : public QObject {
     QCOMPARE(pushes.count(), 1);
     const QVariant carried = pushes[0][1].toMap().value("routeArguments").toMap().value("sale");
     QCOMPARE(recordFromVariant<Sale>(carried), sale);  // the very same object
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(recordFromVariant<Sale>(window.currentScreen()->property("routeArguments").toMap().value("sale")), sale);
   }
 
@@ -190,10 +190,10 @@ class NavigatorTest : public QObject {
     AppTestEnvironment env;
     AppTestWindow window(env);
     window.navigator().pushRoute("/settings");
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     window.app().showMessage("Configuración guardada exitosamente", "success");
     window.navigator().pop();
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(window.find("messageBarText")->property("text").toString(),
              QString("Configuración guardada exitosamente"));
     QVERIFY(window.find("messageBarPanel")->isVisible());

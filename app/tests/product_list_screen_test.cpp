@@ -173,15 +173,14 @@ class ProductListScreenTest : public QObject {
     env.await(env.productsBox()->add(makeProduct("pan", 1.5, 0.5)));
     AppTestWindow window(env);
     window.navigator().pushRoute("/products");
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QQuickItem* screen = window.currentScreen();
     QCOMPARE(screen->objectName(), QStringLiteral("productListScreen"));
     QVERIFY(!item(window, "emptyLabel", screen)->isVisible());
 
     window.click(item(window, "editButton", item(window, "productRow_0", screen)));
-    window.settle();
     QObject* dialog = screen->property("dialog").value<QObject*>();
-    QVERIFY(dialog->property("visible").toBool());
+    QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Editar Producto"));
     QQuickItem* price = item(window, "priceField");
     QCOMPARE(price->property("text").toString(), QStringLiteral("1.5"));
@@ -189,19 +188,18 @@ class ProductListScreenTest : public QObject {
 
     // Dismissed by a click outside: nothing stored.
     QTest::mouseClick(&window.window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    window.settle();
-    QVERIFY(!dialog->property("visible").toBool());
+    QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(productAt(env, 0)->price(), 1.5);
 
     window.click(item(window, "addProductButton", screen));
-    window.settle();
+    QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(dialog->property("title").toString(), QStringLiteral("Nuevo Producto"));
     window.click(item(window, "nameField"));
     quilvo::testing::typeText(&window.window(), "leche");
     window.click(item(window, "priceField"));
     quilvo::testing::typeText(&window.window(), "0,9");
     window.click(item(window, "dialogActionButton"));
-    window.settle();
+    QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(env.productsBox()->length(), std::size_t(2));
     QCOMPARE(productAt(env, 1)->name(), std::string("leche"));
     QCOMPARE(productAt(env, 1)->price(), 0.0);

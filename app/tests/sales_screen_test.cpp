@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -71,10 +72,15 @@ class SalesScreenTest : public QObject {
   void moneyTextIgnoresTheProcessLocale() {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "es_ES.UTF-8"))
-      QSKIP("no locale with a decimal comma installed");
+    // es_ES.UTF-8 is installed by scripts/install-deps.sh; "es-ES" is its Windows name.
+    bool commaLocale = false;
+    for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es-ES"})
+      commaLocale = commaLocale || std::setlocale(LC_NUMERIC, name) != nullptr;
+    QVERIFY2(commaLocale, "no Spanish locale installed (run scripts/install-deps.sh)");
+    const QString decimalPoint = QString::fromLatin1(std::localeconv()->decimal_point);
     const QString text = quilvo::moneyText(1234.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
+    QCOMPARE(decimalPoint, QStringLiteral(","));
     QCOMPARE(text, QStringLiteral("$1234.50"));
   }
 
@@ -284,8 +290,11 @@ class SalesScreenTest : public QObject {
     env.await(env.salesBox()->add(makeSimpleSale("pan", 10, "older", DateTime::local(2024, 3, 1))));
     env.await(env.salesBox()->add(makeSimpleSale("leche", 4, "newer", DateTime::local(2024, 3, 2))));
     AppTestWindow window(env);
-    window.settle(800);
+    QTRY_VERIFY(window.find("saleCard_0"));
     QQuickItem* card = item(window, "saleCard_0");
+    // In place: the screen's and the card's entrances are over.
+    QTRY_COMPARE(item(window, "salesBody")->opacity(), 1.0);
+    QTRY_COMPARE(card->opacity(), 1.0);
     QCOMPARE(card->property("saleId").toString(), QStringLiteral("newer"));
 
     QWindow* w = &window.window();
@@ -293,14 +302,13 @@ class SalesScreenTest : public QObject {
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 12; ++step) QTest::mouseMove(w, from + QPoint(int(card->width() * 0.06 * step), 0), 16);
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from + QPoint(int(card->width() * 0.72), 0), 16);
-    window.settle(800);
 
-    QCOMPARE(env.salesBox()->length(), std::size_t(1));
+    QTRY_COMPARE(env.salesBox()->length(), std::size_t(1));
     QCOMPARE(env.salesBox()->getAt(0).recordAs<Sale>()->id(), std::string("older"));
     QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta eliminada"));
     QCOMPARE(item(window, "messageBar")->property("kind").toString(), QStringLiteral("error"));
-    QCOMPARE(item(window, "revenueCardAmount")->property("text").toString(), QStringLiteral("$10.00"));
-    QCOMPARE(item(window, "saleCard_0")->property("saleId").toString(), QStringLiteral("older"));
+    QTRY_COMPARE(item(window, "revenueCardAmount")->property("text").toString(), QStringLiteral("$10.00"));
+    QTRY_COMPARE(item(window, "saleCard_0")->property("saleId").toString(), QStringLiteral("older"));
   }
 
   void dateRangeSelection() {

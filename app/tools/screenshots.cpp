@@ -38,9 +38,9 @@ QQuickItem* ShotContext::openDrawer() {
   return drawer;
 }
 
-void ShotContext::save(const QString& name) {
+void ShotContext::save(const QString& name, QQuickWindow& of) {
   settle(50);
-  const QImage image = window().grabWindow();
+  const QImage image = of.grabWindow();
   if (image.isNull()) throw std::runtime_error("Grabbing the window failed");
   const QString path = QDir(outputDir_).filePath(name + ".png");
   if (!image.save(path)) throw std::runtime_error("Cannot write " + path.toStdString());

@@ -52,7 +52,9 @@ class ShotContext {
   QQuickItem* openDrawer();
 
   /// Grabs the window into "<output dir>/<name>.png"; throws on failure.
-  void save(const QString& name);
+  void save(const QString& name) { save(name, window()); }
+  /// The same for another window of the shot (e.g. the start-up error window).
+  void save(const QString& name, QQuickWindow& of);
 
  private:
   testing::AppTestEnvironment& env_;

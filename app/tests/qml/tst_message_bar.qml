@@ -30,6 +30,8 @@ Item {
             compare(panel().anchors.bottomMargin, data.margin)
             compare(panel().radius, data.radius)
             tryVerify(function() { return panel().visible })
+            // What the floating buttons rise by: the bar and the gap below it.
+            compare(bar.clearance, panel().height + data.margin)
         }
 
         function test_newMessageReplacesTheOldOneAndHides() {
@@ -38,6 +40,7 @@ Item {
             compare(findChild(bar, "messageBarText").text, "Venta guardada")
             verify(bar.showing)
             tryVerify(function() { return !panel().visible }, 6000)
+            compare(bar.clearance, 0)
         }
     }
 }

@@ -50,7 +50,8 @@ AppTestWindow::AppTestWindow(AppTestEnvironment& env)
   window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
   if (!window_) throw std::runtime_error("Main.qml is not a window");
   if (!QTest::qWaitForWindowExposed(window_)) throw std::runtime_error("The window was not exposed");
-  settle();
+  if (!QTest::qWaitFor([this] { return currentScreen() && stackIdle(); }))
+    throw std::runtime_error("The first screen did not show");
 }
 
 AppTestWindow::~AppTestWindow() {
@@ -89,6 +90,11 @@ void AppTestWindow::click(QQuickItem* item) {
   if (!item) throw std::invalid_argument("click: no item");
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+bool AppTestWindow::stackIdle() const {
+  QQuickItem* stack = find("screenStack");
+  return stack && !stack->property("busy").toBool();
 }
 
 void AppTestWindow::settle(int ms) { QTest::qWait(ms); }

@@ -80,7 +80,10 @@ class AppTestWindow {
   QQuickItem* drawerOnCurrentScreen();
   /// Clicks the centre of `item` with the left button.
   void click(QQuickItem* item);
-  /// Lets animations and transitions finish.
+  /// True while no screen transition runs (the stack is not busy).
+  bool stackIdle() const;
+  /// Lets animations run for `ms` milliseconds. For the screenshot run only:
+  /// tests wait on the condition they need (QTRY_VERIFY), never a fixed time.
   void settle(int ms = 400);
 
  private:

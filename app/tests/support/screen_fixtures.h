@@ -42,6 +42,11 @@ inline QQuickItem* item(AppTestWindow& window, const QString& objectName, QQuick
   return found;
 }
 
+/// Where `item` is drawn in its window, its transforms included.
+inline QRectF sceneRect(const QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 /// Types `text` (ASCII) into whatever has the focus in `window`.
 inline void typeText(QWindow* window, const char* text) {
   for (const char* c = text; *c; ++c) QTest::keyClick(window, *c);

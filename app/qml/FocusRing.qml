@@ -1,0 +1,22 @@
+import QtQuick
+
+// The keyboard focus mark: a blue frame around its parent while the parent
+// has focus from the keyboard (Tab, Ctrl+F, ...). Place it inside a control:
+//
+//   ToolButton { ...; FocusRing {} }
+//
+// `shown` defaults to the parent control's visual focus.
+Rectangle {
+    objectName: "focusRing"
+    property bool shown: parent && parent.visualFocus === true
+    property real radiusOfRing: 8
+
+    anchors.fill: parent
+    anchors.margins: -2
+    z: 100
+    radius: radiusOfRing
+    color: "transparent"
+    border.width: 2
+    border.color: "#1E88E5"
+    visible: shown
+}

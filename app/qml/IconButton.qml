@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quilvo
+
+// A button that shows only an icon. `label` is what it does, in Spanish: it
+// names the button for screen readers and shows as its tooltip. Reached with
+// Tab, pressed with Space or Enter, framed while it has keyboard focus.
+//
+//   IconButton { iconName: "edit"; label: "Editar producto"; onClicked: ... }
+ToolButton {
+    id: control
+    property string iconName
+    property color iconColor: Material.foreground
+    property string label
+
+    focusPolicy: Qt.StrongFocus
+    contentItem: Icon { name: control.iconName; color: control.iconColor }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    // A screen reader's "press" (the toolkit leaves it unhandled).
+    Accessible.onPressAction: control.clicked()
+
+    ToolTip.visible: hovered && label !== ""
+    ToolTip.text: label
+    ToolTip.delay: 600
+
+    FocusRing { radiusOfRing: Math.min(control.width, control.height) / 2 }
+}

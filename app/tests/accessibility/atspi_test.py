@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""The program through the desktop's accessibility bus (AT-SPI).
+
+Run inside a private D-Bus session (dbus-run-session), which starts the AT-SPI
+bus on demand. Starts a virtual X display (the offscreen platform exposes no
+accessibility), seeds a documents directory, starts the program with
+accessibility on and walks the tree of every screen it can reach through
+accessible actions alone: the sales screen, the drawer, the product list, the
+product dialog and the new sale. Every interactive element is printed with
+its role and name; the test fails if any of them has no name, or if an
+expected Spanish name is missing. Then it starts the program on a box file
+that cannot be decoded, reads the error window and closes it with its button:
+the program must end with a non-zero status.
+
+usage: atspi_test.py PROGRAM SEED_TOOL
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+INTERACTIVE = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT,
+    pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM,
+    pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER,
+    pyatspi.ROLE_DIALOG, pyatspi.ROLE_PAGE_TAB,
+}
+
+# An intact frame (its checksum matches) whose value has an unknown type id.
+UNDECODABLE_FRAME = bytes.fromhex("0E 00 00 00 00 01 00 00 00 0D C8 0D 92 BE")
+
+failures = []
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    failures.append(message)
+
+
+def start_display():
+    """Starts Xvfb on a free display number; gives (process, ':N')."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return xvfb, ":" + number.decode().strip()
+
+
+def interactive(node):
+    role = node.getRole()
+    if role == pyatspi.ROLE_TEXT:
+        return node.getState().contains(pyatspi.STATE_EDITABLE)
+    return role in INTERACTIVE
+
+
+def showing(node):
+    states = node.getState()
+    return states.contains(pyatspi.STATE_SHOWING) or node.getRole() in (pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME)
+
+
+def walk(node, depth=0):
+    """Every showing node under `node` (itself included)."""
+    if node is None or depth > 60:
+        return
+    try:
+        if depth > 0 and not showing(node):
+            return
+        yield node
+        for child in node:
+            yield from walk(child, depth + 1)
+    except Exception:  # a node that went away while walking
+        return
+
+
+def application(pid, timeout=40):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            try:
+                if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                    return app
+            except Exception:
+                pass
+        time.sleep(0.3)
+    raise RuntimeError("the program did not appear on the accessibility bus")
+
+
+def find(app, name, roles=None, timeout=15):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for node in walk(app):
+            if node.name == name and (roles is None or node.getRole() in roles):
+                return node
+        time.sleep(0.2)
+    return None
+
+
+def press(app, name, roles=(pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_LINK)):
+    node = find(app, name, roles)
+    if node is None:
+        fail("no element named %r to press" % name)
+        return False
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("press", "Press", "click", "activate", "Activate", "SetFocus"):
+            if action.getName(i) != "SetFocus":
+                action.doAction(i)
+                return True
+    action.doAction(0)
+    return True
+
+
+def check_screen(app, title, expected):
+    """Prints every showing interactive element; every one must have a name."""
+    for name in expected:
+        if find(app, name) is None:
+            fail("%s: no element named %r" % (title, name))
+    print("== %s" % title, flush=True)
+    for node in walk(app):
+        if not interactive(node):
+            continue
+        name = node.name or ""
+        print("  %-12s %s" % (node.getRoleName(), name if name else "<SIN NOMBRE>"), flush=True)
+        if not name.strip():
+            fail("%s: a %s without a name" % (title, node.getRoleName()))
+
+
+def program_env(home, display):
+    env = dict(os.environ)
+    env.update({
+        "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"), "DISPLAY": display,
+        "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": "software", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QT_ACCESSIBILITY": "1", "LC_ALL": "C.UTF-8",
+    })
+    return env
+
+
+def screens_test(program, seed, display, work):
+    home = os.path.join(work, "shop")
+    documents = os.path.join(home, "Documents")
+    os.makedirs(documents)
+    subprocess.run([seed, documents], check=True)
+    proc = subprocess.Popen([program], env=program_env(home, display))
+    try:
+        app = application(proc.pid)
+        check_screen(app, "Ventas", ["Abrir menú", "Exportar CSV", "Nueva Venta", "Buscar ventas",
+                                     "Filtrar por fechas"])
+        if not any(n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del ") for n in walk(app)):
+            fail("Ventas: no sale card reads as a sentence")
+
+        press(app, "Abrir menú")
+        if find(app, "Productos", [pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON]) is None:
+            fail("the drawer did not open")
+        check_screen(app, "Menú", ["Ventas", "Productos", "Notificaciones", "Ajustes"])
+
+        press(app, "Productos")
+        check_screen(app, "Productos", ["Volver", "Editar producto", "Eliminar producto", "Agregar producto"])
+
+        press(app, "Editar producto")
+        if find(app, "Editar Producto", [pyatspi.ROLE_DIALOG]) is None:
+            fail("the product dialog did not open")
+        check_screen(app, "Editar Producto", ["Nombre", "Precio", "Costo", "Guardar"])
+        press(app, "Guardar")
+        press(app, "Volver")
+
+        press(app, "Nueva Venta")
+        check_screen(app, "Elegir Productos", ["Volver", "Comentario (opcional)", "Aumentar cantidad",
+                                              "Disminuir cantidad", "Guardar Venta"])
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
+def error_window_test(program, display, work):
+    home = os.path.join(work, "broken")
+    documents = os.path.join(home, "Documents")
+    os.makedirs(documents)
+    with open(os.path.join(documents, "sales.brimlo"), "wb") as f:
+        f.write(UNDECODABLE_FRAME)
+    proc = subprocess.Popen([program], env=program_env(home, display), stderr=subprocess.PIPE, text=True)
+    try:
+        app = application(proc.pid)
+        check_screen(app, "Error de inicio", ["Cerrar", "No se pudo abrir Quilvo Ventas"])
+        texts = " ".join(n.name or "" for n in walk(app))
+        for needed in ("sales.brimlo", "brimlo verify", "copia de seguridad"):
+            if needed not in texts:
+                fail("the error window does not mention %r" % needed)
+        press(app, "Cerrar")
+        status = proc.wait(15)
+        print("error window closed; exit status %d" % status, flush=True)
+        if status == 0:
+            fail("a failed start-up ended with status 0")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    stderr = proc.stderr.read()
+    if "Start-up failed: Cannot read, unknown typeId: 13" not in stderr:
+        fail("no console line for the failed start-up: %r" % stderr)
+
+
+def main():
+    program, seed = sys.argv[1], sys.argv[2]
+    for tool in ("Xvfb",):
+        if shutil.which(tool) is None:
+            print("FAIL: %s is missing (run scripts/install-deps.sh)" % tool)
+            return 1
+    xvfb, display = start_display()
+    os.environ["DISPLAY"] = display
+    work = tempfile.mkdtemp(prefix="quilvo-atspi-")
+    try:
+        screens_test(program, seed, display, work)
+        error_window_test(program, display, work)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d failure(s)" % len(failures), flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

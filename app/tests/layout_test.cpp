@@ -1,0 +1,158 @@
+// The screens' layout in a real window: the message bar against the floating
+// button, the sale cards' margins and long names, the new sale's comment
+// field, and the one colour scheme of every control.
+
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QtTest>
+
+#include "support/app_test_env.h"
+#include "support/screen_fixtures.h"
+
+using brimlo::DateTime;
+using quilvo::testing::AppTestEnvironment;
+using quilvo::testing::AppTestWindow;
+using quilvo::testing::item;
+using quilvo::testing::makeProduct;
+using quilvo::testing::makeSale;
+using quilvo::testing::makeSimpleSale;
+using quilvo::testing::sceneRect;
+
+namespace {
+
+// The Material accent colour that `target` is drawn with.
+QColor materialAccent(QQuickItem* target) {
+  QQmlExpression expression(qmlContext(target), target, QStringLiteral("Material.accent"));
+  return expression.evaluate().value<QColor>();
+}
+
+// The program's blue, the one accent of the whole window.
+const QColor kAppAccent(0x1E, 0x88, 0xE5);
+
+}  // namespace
+
+class LayoutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void messageBarLeavesNewSaleClear_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("success") << "success";
+    QTest::newRow("error") << "error";
+    QTest::newRow("neutral") << "";
+  }
+  void messageBarLeavesNewSaleClear() {
+    QFETCH(QString, kind);
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    QQuickItem* fab = item(window, "newSaleFab");
+    QQuickItem* bar = item(window, "messageBarPanel");
+    const QRectF resting = sceneRect(fab);
+
+    window.app().showMessage(QStringLiteral("Venta guardada"), kind);
+    QTRY_COMPARE(bar->opacity(), 1.0);
+    QTRY_VERIFY(!sceneRect(fab).intersects(sceneRect(bar)));
+    QVERIFY(sceneRect(fab).bottom() <= sceneRect(bar).top() - 16);
+    QCOMPARE(sceneRect(fab).right(), resting.right());  // it only rises
+    QVERIFY(window.window().contentItem()->contains(sceneRect(fab).topLeft()));
+
+    // The bar hides after its four seconds; the button settles back.
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 8000);
+    QTRY_COMPARE(sceneRect(fab), resting);
+  }
+
+  void saleCardsShareTheirMarginsAndKeepTheQuantity() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    const std::string longName(240, 'p');
+    env.await(box->add(makeSimpleSale("pan", 1, "one line", DateTime::local(2024, 3, 4))));
+    env.await(box->add(makeSale({SaleItem("Café con leche de la casa", 1, 0, 2), SaleItem("té", 1, 0, 1)},
+                                DateTime::local(2024, 3, 3), "two lines", "para llevar")));
+    env.await(box->add(makeSale({SaleItem(longName, 1, 0, 12)}, DateTime::local(2024, 3, 2), "long name")));
+    AppTestWindow window(env);
+
+    // Newest first: one line, two lines with a comment, the long name.
+    for (int row = 0; row < 3; ++row) {
+      QQuickItem* card = item(window, QStringLiteral("saleCard_%1").arg(row));
+      QQuickItem* background = card->property("background").value<QQuickItem*>();
+      QQuickItem* bag = item(window, "bagSquare", card);
+      QTRY_VERIFY(bag->width() > 0);
+      const QRectF frame = background->mapRectToItem(card, QRectF(0, 0, background->width(), background->height()));
+      const QRectF square = bag->mapRectToItem(card, QRectF(0, 0, bag->width(), bag->height()));
+      const QString where = card->property("saleId").toString();
+      QCOMPARE(square.left() - frame.left(), 14.0);
+      QVERIFY2(square.top() - frame.top() >= 14.0, qPrintable(where));
+      QVERIFY2(frame.bottom() - square.bottom() >= 14.0, qPrintable(where));
+      if (row == 0) {  // the square is the tallest thing of a one-line card
+        QCOMPARE(square.top() - frame.top(), 14.0);
+        QCOMPARE(frame.bottom() - square.bottom(), 14.0);
+      }
+    }
+
+    QQuickItem* longCard = item(window, "saleCard_2");
+    QQuickItem* name = item(window, "itemName", longCard);
+    QQuickItem* quantity = item(window, "itemQuantity", longCard);
+    QCOMPARE(quantity->property("text").toString(), QStringLiteral(" x12"));
+    QTRY_VERIFY(name->property("truncated").toBool());
+    QVERIFY(quantity->isVisible());
+    QVERIFY(quantity->width() >= quantity->implicitWidth());
+    QVERIFY(sceneRect(quantity).right() <= sceneRect(longCard).right() - 14);
+    QVERIFY(sceneRect(name).right() <= sceneRect(quantity).left() + 0.5);
+
+    // A name that fits is shown whole.
+    for (const char* row : {"saleCard_0", "saleCard_1"})
+      QVERIFY2(!item(window, "itemName", item(window, row))->property("truncated").toBool(), row);
+    QCOMPARE(item(window, "itemName", item(window, "saleCard_1"))->property("text").toString(),
+             QStringLiteral("Café con leche de la casa"));
+  }
+
+  void commentFieldKeepsItsLabelAndScrollsPastTwoLines() {
+    AppTestEnvironment env;
+    env.await(env.productsBox()->add(makeProduct("pan", 1.5)));
+    AppTestWindow window(env);
+    window.navigator().pushRoute("/cart");
+    QTRY_VERIFY(window.stackIdle());
+    QQuickItem* cart = window.currentScreen();
+    QQuickItem* field = item(window, "commentField", cart);
+    QQuickItem* scroll = item(window, "commentScroll", cart);
+    QQuickItem* label = item(window, "commentLabel", cart);
+    const qreal lineSpacing = QFontMetricsF(field->property("font").value<QFont>()).lineSpacing();
+    const qreal paddings = field->property("topPadding").toReal() + field->property("bottomPadding").toReal();
+    QCOMPARE(scroll->height(), 2 * lineSpacing + paddings);
+
+    window.click(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    quilvo::testing::typeText(&window.window(), "uno");
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->property("text").toString(), QStringLiteral("Comentario (opcional)"));
+    for (const char* line : {"dos", "tres", "cuatro"}) {
+      QTest::keyClick(&window.window(), Qt::Key_Return);
+      quilvo::testing::typeText(&window.window(), line);
+    }
+    QCOMPARE(field->property("text").toString(), QStringLiteral("uno\ndos\ntres\ncuatro"));
+    QCOMPARE(scroll->height(), 2 * lineSpacing + paddings);  // still two lines high
+    auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
+    QVERIFY(flickable);
+    QTRY_VERIFY(flickable->property("contentY").toReal() >= 2 * lineSpacing - 1);  // the typed line is in view
+    QVERIFY(label->isVisible());
+  }
+
+  void everyControlFollowsTheAppPalette() {
+    AppTestEnvironment env;
+    env.await(env.productsBox()->add(makeProduct("pan", 1.5)));
+    AppTestWindow window(env);
+    QCOMPARE(materialAccent(item(window, "searchField")), kAppAccent);
+
+    window.navigator().pushRoute("/products");
+    QTRY_VERIFY(window.stackIdle());
+    QQuickItem* screen = window.currentScreen();
+    window.click(item(window, "addProductButton", screen));
+    QObject* dialog = screen->property("dialog").value<QObject*>();
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    for (const char* name : {"nameField", "priceField", "costField", "dialogActionButton"})
+      QVERIFY2(materialAccent(item(window, name)) == kAppAccent, name);
+  }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "layout_test.moc"

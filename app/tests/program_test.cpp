@@ -1,0 +1,107 @@
+// The program itself, started as a user starts it: a second start on the same
+// documents directory, and a start on a box file that cannot be decoded.
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/single_instance.h"
+
+namespace {
+
+// A home directory whose documents folder the program uses ($HOME/Documents).
+class ProgramHome {
+ public:
+  ProgramHome() { QDir(dir_.path()).mkpath("Documents"); }
+  QString documents() const { return dir_.filePath("Documents"); }
+
+  void start(QProcess& process) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir_.path());
+    env.insert("XDG_CONFIG_HOME", dir_.filePath(".config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QUICK_BACKEND", "software");
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUILVO_PROGRAM), {});
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// True once the program on `documents` has opened its boxes and listens.
+bool runningOn(const QString& documents) {
+  if (!QFile::exists(QDir(documents).filePath("sales.lock"))) return false;
+  QLocalSocket probe;
+  probe.connectToServer(quilvo::SingleInstance::serverNameFor(documents));
+  return probe.waitForConnected(200);
+}
+
+void stop(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  process.kill();
+  process.waitForFinished(5000);
+}
+
+}  // namespace
+
+class ProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void secondStartHandsOverAndExitsWithZero() {
+    ProgramHome home;
+    QVERIFY(QProcess::execute(QStringLiteral(QUILVO_SEED_TOOL), {home.documents()}) == 0);
+    QProcess first;
+    home.start(first);
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(runningOn(home.documents()), 30000);
+
+    QProcess second;
+    home.start(second);
+    QVERIFY(second.waitForFinished(15000));
+    const QString secondErrors = QString::fromLocal8Bit(second.readAllStandardError());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 0, qPrintable(secondErrors));
+    QVERIFY2(!secondErrors.contains("lock"), qPrintable(secondErrors));
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(QFile::exists(QDir(home.documents()).filePath("sales.lock")));  // still the first one's
+    stop(first);
+  }
+
+  void undecodableBoxShowsTheErrorWindow() {
+    ProgramHome home;
+    QFile box(QDir(home.documents()).filePath("sales.brimlo"));
+    QVERIFY(box.open(QIODevice::WriteOnly));
+    // An intact frame (its checksum matches) whose value has an unknown type id.
+    box.write(
+        QByteArray::fromHex("0E000000"
+                            "0001000000"
+                            "0D"
+                            "C80D92BE"));
+    box.close();
+
+    QProcess program;
+    home.start(program);
+    QVERIFY(program.waitForStarted());
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains("Start-up failed"), 30000);
+    QVERIFY2(errors.contains("Start-up failed: Cannot read, unknown typeId: 13"), errors.constData());
+    // It waits on its error window instead of ending silently (the window is
+    // read and closed through the accessibility bus in accessibility_test),
+    // and a second start still only raises that window.
+    QVERIFY(!program.waitForFinished(1000));
+    QProcess second;
+    home.start(second);
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(program.state(), QProcess::Running);
+    stop(program);
+  }
+};
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "program_test.moc"
