@@ -15,11 +15,17 @@ Page {
     readonly property alias drawer: drawer
     readonly property alias datePicker: picker
 
-    // Asks for the CSV export of every sale (run by whoever connects).
-    signal exportRequested()
+    readonly property alias csvExport: csvExport
 
     SalesScreenState {
         id: salesState
+        onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
+    }
+
+    // Every sale of the box, whatever the search and range show.
+    SalesCsvExport {
+        id: csvExport
+        platform: MyApp.platform
         onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
     }
 
@@ -85,8 +91,21 @@ Page {
             objectName: "exportButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "file_download" }
-            onClicked: root.exportRequested()
+            // While an export runs the button spins and further presses are ignored.
+            contentItem: Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                Icon { anchors.centerIn: parent; name: "file_download"; visible: !csvExport.running }
+                BusyIndicator {
+                    objectName: "exportBusy"
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                    running: csvExport.running
+                    visible: running
+                }
+            }
+            onClicked: csvExport.exportSalesToCSV()
         }
     }
 
@@ -257,8 +276,8 @@ Page {
     DateRangePicker {
         id: picker
         objectName: "dateRangePicker"
-        firstDay: salesState.firstPickableDay
-        onRangePicked: (first, last) => salesState.setDateRange(first, last)
+        firstIsoDay: salesState.firstPickableDay
+        onRangePicked: (first, last) => salesState.setDateRangeDays(first, last)
     }
 
     CustomDrawer {
