@@ -22,12 +22,18 @@ bool isExactHalfCent(double amount) {
 }
 
 // The whole number of cents nearest to the exact value of `magnitude` (>= 0),
-// halves away from zero. The product by 100 may be off by one rounding; fma
-// gives the exact sign of magnitude * 100 - (n + 0.5), which decides.
+// halves away from zero. The product by 100 is off by at most one rounding;
+// its exact error (Veltkamp's split, portable and cheaper than a software
+// fused multiply-add) decides on which side of the half the exact value lies.
 std::uint64_t roundedCents(double magnitude) {
-  const double n = std::floor(magnitude * 100);
-  const double aboveHalf = std::fma(magnitude, 100.0, -(n + 0.5));
-  return static_cast<std::uint64_t>(n) + (aboveHalf >= 0 ? 1 : 0);
+  const double product = magnitude * 100;
+  const double split = magnitude * 134217729.0;  // 2^27 + 1
+  const double high = split - (split - magnitude);
+  const double low = magnitude - high;
+  const double error = (high * 100 - product) + low * 100;  // magnitude * 100 == product + error
+  const double whole = std::floor(product);
+  const double aboveHalf = (product - (whole + 0.5)) + error;
+  return static_cast<std::uint64_t>(whole) + (aboveHalf >= 0 ? 1 : 0);
 }
 
 }  // namespace

@@ -35,6 +35,40 @@ void appendIsoDay(std::string& out, const brimlo::DateTime& date) {
   appendPadded(out, f.day, 2);
 }
 
+// The local day of a whole run of sales: asking the C library for the local
+// time of each sale costs more than the rest of its row. A computed day is
+// reused for every instant of the same day, once both ends of that day are
+// confirmed to read as it (a day with a clock change is not cached).
+class DayTexts {
+ public:
+  const std::string& of(const brimlo::DateTime& date) {
+    const std::int64_t at = date.microsecondsSinceEpoch();
+    if (valid_ && date.isUtc() == utc_ && at >= from_ && at < until_) return text_;
+    text_.clear();
+    appendIsoDay(text_, date);
+    const auto f = date.fields();
+    const std::int64_t intoDay =
+        ((std::int64_t(f.hour) * 60 + f.minute) * 60 + f.second) * 1'000'000 + f.millisecond * 1000 + f.microsecond;
+    from_ = at - intoDay;
+    until_ = from_ + 86'400'000'000;
+    utc_ = date.isUtc();
+    valid_ = sameDay(from_, f) && sameDay(until_ - 1, f);
+    return text_;
+  }
+
+ private:
+  bool sameDay(std::int64_t at, const brimlo::DateTime::Fields& day) const {
+    const auto f = brimlo::DateTime::fromMicrosecondsSinceEpoch(at, utc_).fields();
+    return f.year == day.year && f.month == day.month && f.day == day.day;
+  }
+
+  bool valid_ = false;
+  bool utc_ = false;
+  std::int64_t from_ = 0;
+  std::int64_t until_ = 0;
+  std::string text_;
+};
+
 }  // namespace
 
 void appendCsvField(std::string& out, std::string_view field) {
@@ -63,11 +97,10 @@ std::string salesCsv(const SaleSnapshot& sales) {
   for (const auto& sale : sales) lines += sale->items().size();
   out.reserve(kHeader.size() + lines * 64);
 
-  std::string day;
+  DayTexts days;
   for (const auto& sale : sales) {
     if (sale->items().empty()) continue;
-    day.clear();
-    appendIsoDay(day, sale->date());
+    const std::string& day = days.of(sale->date());
     for (const SaleItem& item : sale->items()) {
       const double quantity = double(item.quantity());
       out += kRowEnd;
