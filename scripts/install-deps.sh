@@ -13,6 +13,7 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qttest qml6-module-qtqml-models qml6-module-qt-labs-platform
   qml6-module-qt5compat-graphicaleffects
   fonts-material-design-icons-iconfont fonts-noto-color-emoji libgl-dev
+  dbus-daemon
 )
 
 missing=()
