@@ -424,6 +424,12 @@ Page {
             }
         }
         onAccepted: editState.addDialogProduct()
+        // Enter adds, as "Agregar" does; Escape closes.
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: addDialog.opened && !productCombo.popup.visible
+            onActivated: addDialog.accept()
+        }
     }
 
     Dialog {

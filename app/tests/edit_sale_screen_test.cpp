@@ -180,6 +180,28 @@ class EditSaleScreenTest : public QObject {
     QCOMPARE(storedAt(env, 2)->id(), std::string("last"));
   }
 
+  // The add-product dialog with the keyboard: Escape closes it, Enter adds.
+  void addDialogByKeyboard() {
+    AppTestEnvironment env;
+    seedThreeSales(env);
+    env.await(env.productsBox()->add(makeProduct("Leche", 1.25, 0.5)));
+    AppTestWindow window(env);
+    QQuickItem* screen = openNewestSale(window);
+    QObject* dialog = popup(screen, "addDialog");
+    window.click(item(window, "addItemFabButton", screen));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTest::keyClick(&window.window(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(item(window, "lineList", screen)->property("count").toInt(), 2);
+    QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/edit_sale"));
+
+    window.click(item(window, "addItemFabButton", screen));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTest::keyClick(&window.window(), Qt::Key_Return);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(item(window, "lineList", screen)->property("count").toInt(), 3);
+  }
+
   void emptyCatalogueOpensNoDialog() {
     AppTestEnvironment env;
     seedThreeSales(env);
