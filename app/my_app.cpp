@@ -32,7 +32,7 @@ QVariantMap argumentsAsProperties(const QVariantMap& arguments) {
 }  // namespace
 
 MyApp::MyApp(Platform& platform, QObject* parent)
-    : QObject(parent), platform_(platform), navigator_(new Navigator(routeTable(), this)) {
+    : QObject(parent), platform_(platform), navigator_(new Navigator(routeTable(), this)), newsUrl_(config::newsUrl()) {
   if (current_) throw std::logic_error("Only one MyApp may exist at a time");
   current_ = this;
 }
@@ -52,6 +52,12 @@ QString MyApp::title() const { return QString::fromUtf8(config::kAppTitle); }
 QUrl MyApp::contactMailLink() const { return config::contactMailLink(); }
 
 QString MyApp::iconFont() const { return QString::fromLatin1(kIconFontFamily); }
+
+void MyApp::setNewsUrl(const QUrl& url) {
+  if (url == newsUrl_) return;
+  newsUrl_ = url;
+  emit newsUrlChanged();
+}
 
 RouteTable MyApp::routeTable() {
   RouteTable routes;

@@ -31,6 +31,8 @@ class StartUpError;
 ///   MyApp.platform         the platform facilities, for C++ state objects
 ///   MyApp.contactMailLink  "mailto:" + the contact address, for the drawer
 ///   MyApp.iconFont         family of the Material Icons font (see Icon.qml)
+///   MyApp.newsUrl          where the news screen downloads from (the
+///                          program's setting; tests point it elsewhere)
 ///   MyApp.showMessage(text, kind)   the message bar at the bottom of the
 ///       window: kind "success" (green, check icon), "error" (red) or ""
 ///       (neutral). It belongs to the window, so it stays visible while the
@@ -48,6 +50,7 @@ class MyApp : public QObject {
   Q_PROPERTY(quilvo::Platform* platform READ platform CONSTANT)
   Q_PROPERTY(QUrl contactMailLink READ contactMailLink CONSTANT)
   Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
+  Q_PROPERTY(QUrl newsUrl READ newsUrl WRITE setNewsUrl NOTIFY newsUrlChanged)
 
  public:
   explicit MyApp(Platform& platform, QObject* parent = nullptr);
@@ -62,6 +65,8 @@ class MyApp : public QObject {
   Platform* platform() const { return &platform_; }
   QUrl contactMailLink() const;
   QString iconFont() const;
+  QUrl newsUrl() const { return newsUrl_; }
+  void setNewsUrl(const QUrl& url);
 
   /// The route table: "/", "/products", "/cart", "/edit_sale", "/settings",
   /// "/notifications". "/products" gives its screen the open "products" box as
@@ -95,11 +100,13 @@ class MyApp : public QObject {
 
  signals:
   void messageRequested(const QString& text, const QString& kind);
+  void newsUrlChanged();
 
  private:
   static MyApp* current_;
   Platform& platform_;
   Navigator* navigator_;
+  QUrl newsUrl_;
   std::vector<std::unique_ptr<QTranslator>> translators_;
 };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them. Not part of the tests.
-#   bash scripts/bench.sh            engine and screens benchmarks, default sizes
+#   bash scripts/bench.sh            engine, screens and CSV export benchmarks, default sizes
 #   bash scripts/bench.sh 100000     engine benchmark for the given sizes only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +13,7 @@ if [ $# -eq 0 ] && [ -x build-bench/bench/sales_screen_bench ]; then
 fi
 if [ $# -eq 0 ] && [ -x build-bench/bench/backup_bench ]; then
   ./build-bench/bench/backup_bench
+fi
+if [ $# -eq 0 ] && [ -x build-bench/bench/csv_export_bench ]; then
+  ./build-bench/bench/csv_export_bench
 fi

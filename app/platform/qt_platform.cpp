@@ -27,23 +27,6 @@ brimlo::Future<bool> QtUrlLauncher::launchUrl(const QUrl& url) {
   return brimlo::Future<bool>::ready(QDesktopServices::openUrl(url));
 }
 
-brimlo::Future<void> QtShareService::shareFiles(const QStringList& filePaths, const QString& text) {
-  Q_UNUSED(text);  // a folder window has nowhere to show it
-  try {
-    if (filePaths.isEmpty()) throw std::runtime_error("No file to share");
-    for (const QString& file : filePaths) {
-      if (!QFileInfo::exists(file)) throw std::runtime_error("Cannot share " + file.toStdString() + ": no such file");
-    }
-    const QString folder = QFileInfo(filePaths.first()).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
-      throw std::runtime_error("The desktop cannot share files");
-    }
-    return brimlo::Future<void>::ready();
-  } catch (...) {
-    return brimlo::Future<void>::failed(std::current_exception());
-  }
-}
-
 QtFileSelector::QtFileSelector() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     throw std::runtime_error("file dialogs need a QApplication");

@@ -3,6 +3,8 @@
 // The Qt implementations of the platform facilities for the desktop.
 
 #include <QStringList>
+#include <QUrl>
+#include <functional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,12 +25,26 @@ class QtUrlLauncher final : public UrlLauncher {
   brimlo::Future<bool> launchUrl(const QUrl& url) override;
 };
 
-/// A desktop has no share sheet: the folder of the first file is opened in the
-/// file manager, where the user takes the file on. Fails when a file does not
-/// exist or the desktop cannot open the folder.
+/// A desktop has no share sheet: sharing a file means showing it to the user
+/// in the file manager, with the file selected where the desktop offers that:
+/// Windows Explorer's "/select", the freedesktop file-manager interface
+/// (org.freedesktop.FileManager1.ShowItems over the session D-Bus) elsewhere.
+/// When that is not available or fails, the folder of the first file is
+/// opened instead. `text` has nowhere to go on a desktop. Fails when a file
+/// does not exist or the folder cannot be opened either.
 class QtShareService final : public ShareService {
  public:
+  /// Opens a folder in the file manager; gives false when it could not.
+  using FolderOpener = std::function<bool(const QUrl& folder)>;
+  /// `openFolder` defaults to QDesktopServices::openUrl.
+  explicit QtShareService(FolderOpener openFolder = {});
   brimlo::Future<void> shareFiles(const QStringList& filePaths, const QString& text) override;
+
+  /// How long the file manager may take to answer before the folder is opened instead.
+  static constexpr int kFileManagerTimeoutMs = 5000;
+
+ private:
+  FolderOpener openFolder_;
 };
 
 /// A QFileDialog (native where the desktop has one), opened without blocking.

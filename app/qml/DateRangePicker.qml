@@ -5,29 +5,29 @@ import QtQuick.Layouts
 import Quilvo
 
 // A full-window date-range picker in the blue colour scheme, in Spanish.
-// openPicker() shows it with nothing selected; "Guardar" emits
-// rangePicked(first, last) (days at midnight, local time) and closes; the
-// close button or Escape dismisses it without a result.
+// openPicker() shows it with nothing selected, from `firstIsoDay` to today;
+// "Guardar" emits rangePicked(first, last) with the first and last day as
+// "yyyy-MM-dd" and closes; the close button or Escape dismisses it without a
+// result.
 Popup {
     id: root
 
-    property alias firstDay: selection.firstDay
-    readonly property alias selection: selection
-    readonly property var spanish: Qt.locale("es_ES")
+    property alias firstIsoDay: rangeSelection.firstIsoDay
+    readonly property alias selection: rangeSelection
 
-    signal rangePicked(date first, date last)
+    signal rangePicked(string first, string last)
 
     function openPicker() {
-        selection.lastDay = new Date()
-        selection.reset()
+        rangeSelection.endToday()
+        rangeSelection.reset()
         open()
-        months.positionViewAtEnd()
+        calendar.showMonthOf(rangeSelection.lastIsoDay)
     }
     function save() {
-        if (!selection.canSave)
+        if (!rangeSelection.canSave)
             return
-        const first = selection.start
-        const last = selection.confirmedEnd()
+        const first = rangeSelection.startIsoDay
+        const last = rangeSelection.confirmedEndIsoDay
         close()
         rangePicked(first, last)
     }
@@ -44,7 +44,7 @@ Popup {
     Material.accent: Material.Blue
     Material.primary: Material.Blue
 
-    DateRangeSelection { id: selection }
+    DateRangeSelection { id: rangeSelection }
 
     background: Rectangle { color: "white" }
 
@@ -63,6 +63,7 @@ Popup {
                 ToolButton {
                     objectName: "pickerCloseButton"
                     contentItem: Icon { name: "close"; color: "white" }
+                    Accessible.name: "Cerrar"
                     onClicked: root.close()
                 }
                 Item { Layout.fillWidth: true }
@@ -70,8 +71,9 @@ Popup {
                     objectName: "pickerSaveButton"
                     flat: true
                     text: "Guardar"
-                    enabled: selection.canSave
+                    enabled: rangeSelection.canSave
                     Material.foreground: "white"
+                    Accessible.name: "Guardar"
                     onClicked: root.save()
                 }
             }
@@ -89,99 +91,19 @@ Popup {
                 }
                 Label {
                     objectName: "pickerSelectionText"
-                    text: selection.selectionText
+                    text: rangeSelection.selectionText
                     color: "white"
                     font.pixelSize: 24
                 }
             }
         }
 
-        DayOfWeekRow {
-            Layout.fillWidth: true
-            Layout.leftMargin: 8
-            Layout.rightMargin: 8
-            locale: root.spanish
-            delegate: Label {
-                required property string narrowName
-                text: narrowName.toUpperCase()
-                horizontalAlignment: Text.AlignHCenter
-                color: Material.hintTextColor
-                font.pixelSize: 12
-            }
-        }
-        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#E0E0E0" }
-
-        ListView {
-            id: months
-            objectName: "pickerMonths"
+        CalendarMonths {
+            id: calendar
+            objectName: "pickerCalendar"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            model: selection.monthCount
-            cacheBuffer: 600
-            delegate: Column {
-                id: monthBlock
-                required property int index
-                readonly property date firstOfMonth: selection.monthAt(index)
-                width: ListView.view.width
-                padding: 8
-                Label {
-                    leftPadding: 16
-                    topPadding: 12
-                    bottomPadding: 8
-                    text: selection.monthTitle(monthBlock.index)
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                }
-                MonthGrid {
-                    // The grid sizes its 7 x 6 cells from its own size.
-                    width: monthBlock.width - 16
-                    height: 6 * 44
-                    month: monthBlock.firstOfMonth.getMonth()
-                    year: monthBlock.firstOfMonth.getFullYear()
-                    locale: root.spanish
-                    delegate: Item {
-                        id: dayCell
-                        required property var model
-                        readonly property date day: model.date
-                        readonly property bool inMonth: model.month === monthBlock.firstOfMonth.getMonth()
-                        readonly property bool selectable: inMonth && selection.isSelectable(day)
-                        // Reading start and end makes the bindings follow the selection.
-                        readonly property bool edge: inMonth && (selection.start, selection.end, selection.isEdge(day))
-                        readonly property bool between: inMonth && (selection.start, selection.end, selection.isInRange(day))
-                        objectName: inMonth ? "day_" + Qt.formatDate(day, "yyyy-MM-dd") : ""
-                        implicitWidth: 44
-                        implicitHeight: 44
-                        visible: inMonth
-                        Rectangle {
-                            anchors.fill: parent
-                            anchors.topMargin: 2
-                            anchors.bottomMargin: 2
-                            visible: dayCell.between
-                            color: "#BBDEFB"
-                        }
-                        Rectangle {
-                            anchors.centerIn: parent
-                            width: 36
-                            height: 36
-                            radius: 18
-                            visible: dayCell.edge
-                            color: "#1E88E5"
-                        }
-                        Label {
-                            anchors.centerIn: parent
-                            text: dayCell.model.day
-                            color: dayCell.edge ? "white" : dayCell.selectable ? Material.foreground : "#BDBDBD"
-                            font.pixelSize: 14
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            enabled: dayCell.selectable
-                            onClicked: selection.pick(dayCell.day)
-                        }
-                    }
-                }
-            }
+            selection: rangeSelection
         }
     }
 }

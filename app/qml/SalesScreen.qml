@@ -16,11 +16,17 @@ Page {
     readonly property alias drawer: drawer
     readonly property alias datePicker: picker
 
-    // Asks for the CSV export of every sale (run by whoever connects).
-    signal exportRequested()
+    readonly property alias csvExport: csvExport
 
     SalesScreenState {
         id: salesState
+        onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
+    }
+
+    // Every sale of the box, whatever the search and range show.
+    SalesCsvExport {
+        id: csvExport
+        platform: MyApp.platform
         onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
     }
 
@@ -90,7 +96,21 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "file_download"
             label: "Exportar CSV"
-            onClicked: root.exportRequested()
+            // While an export runs the button spins and further presses are ignored.
+            contentItem: Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                Icon { anchors.centerIn: parent; name: "file_download"; visible: !csvExport.running }
+                BusyIndicator {
+                    objectName: "exportBusy"
+                    anchors.centerIn: parent
+                    width: 32
+                    height: 32
+                    running: csvExport.running
+                    visible: running
+                }
+            }
+            onClicked: csvExport.exportSalesToCSV()
         }
     }
 
@@ -264,8 +284,8 @@ Page {
     DateRangePicker {
         id: picker
         objectName: "dateRangePicker"
-        firstDay: salesState.firstPickableDay
-        onRangePicked: (first, last) => salesState.setDateRange(first, last)
+        firstIsoDay: salesState.firstPickableDay
+        onRangePicked: (first, last) => salesState.setDateRangeDays(first, last)
     }
 
     CustomDrawer {

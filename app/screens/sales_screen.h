@@ -10,6 +10,7 @@
 
 #include "app_types.h"
 #include "box_change_listener.h"
+#include "calendar_selection.h"
 #include "sale_index.h"
 #include "sales_list_model.h"
 
@@ -43,7 +44,7 @@ class SalesScreenState : public QObject {
   Q_PROPERTY(QDate rangeStart READ rangeStart NOTIFY rangeChanged)
   Q_PROPERTY(QDate rangeEnd READ rangeEnd NOTIFY rangeChanged)
   Q_PROPERTY(QString rangeText READ rangeText NOTIFY rangeChanged)
-  Q_PROPERTY(QDate firstPickableDay READ firstPickableDay CONSTANT)
+  Q_PROPERTY(QString firstPickableDay READ firstPickableIsoDay CONSTANT)
   Q_PROPERTY(SalesListModel* sales READ sales CONSTANT)
 
  public:
@@ -71,12 +72,18 @@ class SalesScreenState : public QObject {
   QString rangeText() const;
   /// The date-range picker offers days from here up to now.
   static QDate firstPickableDay() { return QDate(2023, 1, 1); }
+  static QString firstPickableIsoDay() { return isoDayText(firstPickableDay()); }
   SalesListModel* sales() noexcept { return &model_; }
 
   /// Load: all sales in key order, sorted newest first, then filtered.
   Q_INVOKABLE void _loadSales();
   /// Sets the range to the whole days `first` to `last` and re-filters.
   Q_INVOKABLE void setDateRange(QDate first, QDate last);
+  /// setDateRange for QML, with the days as "yyyy-MM-dd" texts: a JavaScript
+  /// Date would carry an instant, not a calendar day.
+  Q_INVOKABLE void setDateRangeDays(const QString& first, const QString& last) {
+    setDateRange(dayFromIsoText(first), dayFromIsoText(last));
+  }
   /// Forgets the range and re-filters.
   Q_INVOKABLE void clearDateRange();
   /// Deletes the first sale in key order whose id is `id` (without waiting

@@ -95,12 +95,13 @@ class KeyboardTest : public QObject {
     AppTestEnvironment env;
     seedSales(env);
     AppTestWindow window(env);
-    QQuickItem* screen = window.currentScreen();
-    QSignalSpy exports(screen, SIGNAL(exportRequested()));
+    // Enter starts the export; Space while it runs is ignored, so one file is shared.
     item(window, "exportButton")->forceActiveFocus(Qt::TabFocusReason);
     key(window, Qt::Key_Return);
     key(window, Qt::Key_Space);
-    QCOMPARE(exports.count(), 2);
+    QTRY_COMPARE(env.fakes().share->calls.size(), std::size_t(1));
+    QTRY_VERIFY(!window.currentScreen()->property("csvExport").value<QObject*>()->property("running").toBool());
+    QCOMPARE(env.fakes().share->calls.size(), std::size_t(1));
 
     // A card opens with Enter; Esc comes back.
     item(window, "saleCard_0")->forceActiveFocus(Qt::TabFocusReason);

@@ -25,6 +25,7 @@
 
 #include <QString>
 #include <functional>
+#include <stdexcept>
 
 #include "support/app_test_env.h"
 
@@ -42,6 +43,12 @@ class ShotContext {
   QQuickItem* currentScreen() const { return window_.currentScreen(); }
   QQuickItem* find(const QString& objectName, QQuickItem* root = nullptr) const {
     return window_.find(objectName, root);
+  }
+  /// find(), but throws when there is no such item.
+  QQuickItem* required(const QString& objectName, QQuickItem* root = nullptr) const {
+    QQuickItem* item = find(objectName, root);
+    if (!item) throw std::runtime_error("no item " + objectName.toStdString());
+    return item;
   }
   void click(QQuickItem* item) { window_.click(item); }
   /// Lets animations, transitions and box events finish.

@@ -4,7 +4,8 @@ import QtTest
 import Quilvo
 
 // The date-range picker: days picked by clicking, "Guardar" hands back whole
-// days, closing hands back nothing, days after today cannot be picked.
+// days as "yyyy-MM-dd", closing hands back nothing, days after today cannot
+// be picked. (The weekday columns in many time zones: date_pickers_test.)
 Item {
     id: root
     width: 480
@@ -12,7 +13,7 @@ Item {
 
     DateRangePicker {
         id: picker
-        firstDay: new Date(2023, 0, 1)
+        firstIsoDay: "2023-01-01"
     }
 
     SignalSpy {
@@ -26,10 +27,10 @@ Item {
         when: windowShown
 
         function pad(n) { return n < 10 ? "0" + n : "" + n }
-        function dayName(d) { return "day_" + d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate()) }
+        function iso(d) { return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate()) }
         function dayCell(d) {
             let cell = null
-            tryVerify(function() { cell = findChild(picker.contentItem, dayName(d)); return cell !== null })
+            tryVerify(function() { cell = findChild(picker.contentItem, "day_" + iso(d)); return cell !== null })
             return cell
         }
         function openPicker() {
@@ -55,13 +56,8 @@ Item {
             mouseClick(save)
 
             compare(picked.count, 1)
-            const start = picked.signalArguments[0][0]
-            const end = picked.signalArguments[0][1]
-            compare(start.getFullYear(), first.getFullYear())
-            compare(start.getMonth(), first.getMonth())
-            compare(start.getDate(), 1)
-            compare(end.getDate(), today.getDate())
-            compare(end.getMonth(), today.getMonth())
+            compare(picked.signalArguments[0][0], iso(first))
+            compare(picked.signalArguments[0][1], iso(today))
             tryVerify(function() { return !picker.visible })
         }
 
@@ -77,10 +73,10 @@ Item {
             openPicker()
             const today = new Date()
             const tomorrow = new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1)
-            verify(picker.selection.isSelectable(today))
-            verify(!picker.selection.isSelectable(tomorrow))
-            verify(!picker.selection.isSelectable(new Date(2022, 11, 31)))
-            verify(picker.selection.isSelectable(new Date(2023, 0, 1)))
+            verify(picker.selection.selectableDay(iso(today)))
+            verify(!picker.selection.selectableDay(iso(tomorrow)))
+            verify(!picker.selection.selectableDay("2022-12-31"))
+            verify(picker.selection.selectableDay("2023-01-01"))
             if (tomorrow.getMonth() === today.getMonth()) {
                 mouseClick(dayCell(tomorrow))
                 verify(!picker.selection.canSave)

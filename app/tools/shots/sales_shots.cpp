@@ -60,8 +60,8 @@ QUILVO_SHOT(sales_date_range_picker) {
   if (!selection) throw std::runtime_error("no date-range picker");
   const QDate today = QDate::currentDate();
   const QDate first(today.year(), today.month(), 1);
-  QMetaObject::invokeMethod(selection, "pick", Q_ARG(QDate, first));
-  QMetaObject::invokeMethod(selection, "pick", Q_ARG(QDate, today));
+  QMetaObject::invokeMethod(selection, "pickDay", Q_ARG(QString, first.toString(Qt::ISODate)));
+  QMetaObject::invokeMethod(selection, "pickDay", Q_ARG(QString, today.toString(Qt::ISODate)));
   shot.settle();
   shot.save("sales_date_range_picker");
 }

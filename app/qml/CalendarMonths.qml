@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The calendar of both date pickers: the weekday initials (Monday first) and
+// a scrolling list of month blocks, each titled "diciembre de 2026" and laid
+// out in whole weeks, a day under its own weekday. What a tap does, and which
+// days are drawn as chosen, is the `selection`'s business (a DaySelection or
+// a DateRangeSelection). Days travel as "yyyy-MM-dd" texts only.
+//
+// Each day cell is named "day_yyyy-MM-dd"; blank cells before the 1st and
+// after the last day keep their place in the grid.
+ColumnLayout {
+    id: root
+
+    required property CalendarSelection selection
+    readonly property int cellHeight: 44
+
+    // Shows the month of `isoDay` (clamped to the selectable months).
+    function showMonthOf(isoDay) {
+        months.positionViewAtIndex(selection.monthIndexOf(isoDay), ListView.Beginning)
+    }
+
+    spacing: 0
+
+    Row {
+        id: weekdays
+        objectName: "calendarWeekdays"
+        Layout.fillWidth: true
+        Layout.leftMargin: 8
+        Layout.rightMargin: 8
+        Repeater {
+            model: root.selection.weekdayInitials
+            Label {
+                required property string modelData
+                width: weekdays.width / 7
+                topPadding: 8
+                bottomPadding: 8
+                text: modelData
+                horizontalAlignment: Text.AlignHCenter
+                color: Material.hintTextColor
+                font.pixelSize: 12
+            }
+        }
+    }
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#E0E0E0" }
+
+    ListView {
+        id: months
+        objectName: "calendarMonths"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        model: root.selection.monthCount
+        cacheBuffer: 600
+        keyNavigationEnabled: false
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Column {
+            id: monthBlock
+            required property int index
+            readonly property var cells: root.selection.monthCells(index)
+            objectName: "month_" + root.selection.monthTitle(index)
+            width: ListView.view.width
+            leftPadding: 8
+            rightPadding: 8
+            Label {
+                leftPadding: 16
+                topPadding: 12
+                bottomPadding: 8
+                text: root.selection.monthTitle(monthBlock.index)
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+            Grid {
+                columns: 7
+                Repeater {
+                    model: monthBlock.cells
+                    delegate: Item {
+                        id: dayCell
+                        required property string modelData
+                        readonly property string isoDay: modelData
+                        readonly property bool blank: isoDay === ""
+                        readonly property bool selectable: !blank && root.selection.selectableDay(isoDay)
+                        // Reading `revision` makes these follow the selection.
+                        readonly property bool edge: !blank && (root.selection.revision, root.selection.edgeDay(isoDay))
+                        readonly property bool between: !blank && (root.selection.revision, root.selection.inRangeDay(isoDay))
+                        objectName: blank ? "" : "day_" + isoDay
+                        width: (monthBlock.width - 16) / 7
+                        height: root.cellHeight
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.topMargin: 2
+                            anchors.bottomMargin: 2
+                            visible: dayCell.between
+                            color: "#BBDEFB"
+                        }
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 36
+                            height: 36
+                            radius: 18
+                            visible: dayCell.edge || dayArea.activeFocus
+                            color: dayCell.edge ? "#1E88E5" : "transparent"
+                            border.width: dayArea.activeFocus ? 2 : 0
+                            border.color: "#0D47A1"
+                        }
+                        Label {
+                            objectName: "dayNumber"
+                            anchors.centerIn: parent
+                            visible: !dayCell.blank
+                            text: dayCell.blank ? "" : Number(dayCell.isoDay.substring(8, 10))
+                            color: dayCell.edge ? "white" : dayCell.selectable ? Material.foreground : "#BDBDBD"
+                            font.pixelSize: 14
+                        }
+                        MouseArea {
+                            id: dayArea
+                            anchors.fill: parent
+                            enabled: dayCell.selectable
+                            activeFocusOnTab: dayCell.selectable
+                            onClicked: root.selection.pickDay(dayCell.isoDay)
+                            Keys.onSpacePressed: root.selection.pickDay(dayCell.isoDay)
+                            Keys.onReturnPressed: root.selection.pickDay(dayCell.isoDay)
+                            Accessible.role: Accessible.Button
+                            Accessible.name: dayCell.blank ? "" : root.selection.spokenDay(dayCell.isoDay)
+                            Accessible.onPressAction: root.selection.pickDay(dayCell.isoDay)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

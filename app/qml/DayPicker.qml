@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// A date picker for one day, in Spanish, built on the same calendar as the
+// date-range picker. openPicker(isoDay) shows the days from `firstIsoDay` to
+// today with `isoDay` chosen and its month in view; a day outside them is not
+// chosen, the nearest selectable month is shown and "Aceptar" waits for a
+// tap. "Aceptar" (or Enter) emits dayPicked("yyyy-MM-dd") and closes;
+// "Cancelar" or Escape closes without a result.
+Dialog {
+    id: root
+
+    property alias firstIsoDay: daySelection.firstIsoDay
+    readonly property alias selection: daySelection
+
+    signal dayPicked(string isoDay)
+
+    function openPicker(isoDay) {
+        daySelection.endToday()
+        daySelection.preselectDay(isoDay)
+        open()
+        calendar.showMonthOf(isoDay)
+    }
+    function acceptDay() {
+        if (!daySelection.canSave)
+            return
+        const day = daySelection.selectedIsoDay
+        close()
+        dayPicked(day)
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 32 : 360, 380)
+    height: Math.min(parent ? parent.height - 32 : 600, 620)
+    modal: true
+    focus: true
+    padding: 0
+    topPadding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Material.accent: Material.Blue
+    Material.primary: Material.Blue
+
+    DaySelection { id: daySelection }
+
+    background: Rectangle { color: "white"; radius: 8; border.color: "#E0E0E0" }
+
+    header: Rectangle {
+        implicitHeight: 104
+        color: "#1E88E5"
+        radius: 8
+        // Square lower corners under the rounded upper ones.
+        Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 8; color: parent.color }
+        Column {
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 24
+            anchors.bottomMargin: 16
+            spacing: 6
+            Label {
+                text: "Seleccionar fecha"
+                color: "white"
+                opacity: 0.8
+                font.pixelSize: 12
+            }
+            Label {
+                objectName: "dayPickerSelectionText"
+                text: daySelection.selectionText
+                color: "white"
+                font.pixelSize: 24
+            }
+        }
+    }
+
+    contentItem: CalendarMonths {
+        id: calendar
+        objectName: "dayPickerCalendar"
+        selection: daySelection
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "dayPickerCancelButton"
+            text: "Cancelar"
+            flat: true
+            Accessible.name: "Cancelar"
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            objectName: "dayPickerAcceptButton"
+            text: "Aceptar"
+            flat: true
+            enabled: daySelection.canSave
+            Accessible.name: "Aceptar"
+            // Closing is ours: acceptDay() checks first.
+            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
+            onClicked: root.acceptDay()
+        }
+    }
+    onRejected: close()
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.opened
+        onActivated: root.acceptDay()
+    }
+}

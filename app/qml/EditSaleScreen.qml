@@ -1,0 +1,488 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The edit-sale screen (route "/edit_sale"): the summary card (day, comment,
+// totals), one card per line with minus / quantity / plus / bin, the empty
+// state, the stacked floating buttons "Agregar" and "Guardar", the
+// add-product dialog, the day picker and the delete confirmation. The
+// working copy and its rules live in EditSaleScreenState; the route hands in
+// {"sale": <record>} as `routeArguments`.
+Page {
+    id: root
+    objectName: "editSaleScreen"
+    property var routeArguments
+
+    readonly property alias state: editState
+    readonly property alias addDialog: addDialog
+    readonly property alias deleteDialog: deleteDialog
+    readonly property alias dayPicker: dayPicker
+
+    EditSaleScreenState {
+        id: editState
+        routeArguments: root.routeArguments
+        onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
+        onAddDialogRequested: addDialog.open()
+        onCloseRequested: (message) => {
+            MyApp.navigator.pop()
+            MyApp.showMessage(message, "")
+        }
+    }
+
+    function openDayPicker() { dayPicker.openPicker(editState.saleDayText) }
+
+    // Escape leaves like the back arrow, unless a dialog is there to close first.
+    Shortcut {
+        sequence: "Esc"
+        enabled: !addDialog.visible && !deleteDialog.visible && !dayPicker.visible
+        onActivated: MyApp.navigator.pop()
+    }
+
+    background: Rectangle { color: "#FAFAFA" }
+
+    header: ToolBar {
+        Material.background: "transparent"
+        Material.foreground: "#212121"
+        Material.elevation: 0
+        height: 64
+        ToolButton {
+            objectName: "backButton"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "arrow_back" }
+            Accessible.name: "Volver"
+            onClicked: MyApp.navigator.pop()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Editar Venta"
+            font.pixelSize: 22
+            font.bold: true
+        }
+        ToolButton {
+            objectName: "deleteSaleButton"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "delete"; color: "#E53935" }
+            Accessible.name: "Eliminar venta"
+            ToolTip.visible: hovered
+            ToolTip.text: "Eliminar venta"
+            onClicked: deleteDialog.open()
+        }
+    }
+
+    // A "label: value" row of the summary card.
+    component SummaryRow: RowLayout {
+        property string label
+        Layout.fillWidth: true
+        Label { text: parent.label; font.bold: true; font.pixelSize: 15 }
+        Item { Layout.fillWidth: true }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 8
+        spacing: 12
+
+        Rectangle {
+            objectName: "summaryCard"
+            Layout.fillWidth: true
+            implicitHeight: summary.implicitHeight + 32
+            radius: 12
+            color: "white"
+            border.color: "#EEEEEE"
+            ColumnLayout {
+                id: summary
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+
+                SummaryRow {
+                    label: "Fecha:"
+                    AbstractButton {
+                        id: dayBox
+                        objectName: "saleDayButton"
+                        padding: 8
+                        leftPadding: 10
+                        rightPadding: 12
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Fecha de la venta: " + editState.saleDayText + ". Cambiar fecha"
+                        background: Rectangle {
+                            radius: 8
+                            color: dayBox.down ? "#E3F2FD" : "white"
+                            border.color: dayBox.activeFocus ? "#1E88E5" : "#BDBDBD"
+                            border.width: dayBox.activeFocus ? 2 : 1
+                        }
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Icon { name: "calendar_today"; size: 18; color: "#1E88E5" }
+                            Label { objectName: "saleDayText"; text: editState.saleDayText; font.pixelSize: 15 }
+                        }
+                        onClicked: root.openDayPicker()
+                        Keys.onReturnPressed: root.openDayPicker()
+                    }
+                }
+
+                TextArea {
+                    id: commentField
+                    objectName: "commentField"
+                    Layout.fillWidth: true
+                    Layout.maximumHeight: 2 * font.pixelSize * 1.4 + topPadding + bottomPadding + 4
+                    text: editState.comment
+                    onTextChanged: editState.comment = text
+                    placeholderText: "Comentario"
+                    wrapMode: TextEdit.Wrap
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 12
+                    bottomPadding: 12
+                    Accessible.name: "Comentario"
+                    background: Rectangle {
+                        implicitHeight: 56
+                        radius: 4
+                        color: "white"
+                        border.width: commentField.activeFocus ? 2 : 1
+                        border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
+                    }
+                }
+
+                SummaryRow {
+                    label: "Total Ventas:"
+                    Label {
+                        objectName: "revenueText"
+                        text: editState.totalRevenueText
+                        color: "#43A047"
+                        font.bold: true
+                        font.pixelSize: 16
+                    }
+                }
+                SummaryRow {
+                    label: "Total Ganancias:"
+                    Label {
+                        objectName: "profitText"
+                        text: editState.totalProfitText
+                        color: "#1E88E5"
+                        font.bold: true
+                        font.pixelSize: 16
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: lines
+            objectName: "lineList"
+            visible: editState.hasItems
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            bottomMargin: 168
+            model: editState.items
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Rectangle {
+                id: line
+                required property int index
+                required property string productName
+                required property var quantity
+                objectName: "lineCard_" + index
+                width: ListView.view.width
+                implicitHeight: 64
+                radius: 12
+                color: "white"
+                border.color: "#EEEEEE"
+                Accessible.role: Accessible.ListItem
+                Accessible.name: productName + ", cantidad " + quantity
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 8
+                    spacing: 4
+                    Label {
+                        Layout.fillWidth: true
+                        text: line.productName
+                        font.bold: true
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                    }
+                    ToolButton {
+                        objectName: "minusButton"
+                        contentItem: Icon { name: "remove_circle_outline"; color: "#E53935" }
+                        Accessible.name: "Disminuir cantidad de " + line.productName
+                        onClicked: editState._decrementQuantity(line.index)
+                    }
+                    Rectangle {
+                        implicitWidth: Math.max(40, quantityLabel.implicitWidth + 16)
+                        implicitHeight: 32
+                        radius: 8
+                        border.color: "#BDBDBD"
+                        Label {
+                            id: quantityLabel
+                            objectName: "quantityLabel"
+                            anchors.centerIn: parent
+                            text: line.quantity
+                            font.bold: true
+                            font.pixelSize: 15
+                        }
+                    }
+                    ToolButton {
+                        objectName: "plusButton"
+                        contentItem: Icon { name: "add_circle_outline"; color: "#43A047" }
+                        Accessible.name: "Aumentar cantidad de " + line.productName
+                        onClicked: editState._incrementQuantity(line.index)
+                    }
+                    ToolButton {
+                        objectName: "removeButton"
+                        contentItem: Icon { name: "delete"; color: "#E53935" }
+                        Accessible.name: "Quitar " + line.productName
+                        onClicked: editState._removeItem(line.index)
+                    }
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "emptyState"
+            visible: editState.ready && !editState.hasItems
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 12
+            Item { Layout.fillHeight: true }
+            Icon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "shopping_cart"
+                size: 80
+                color: "#BDBDBD"
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "No hay productos en esta venta"
+                color: "#757575"
+                font.pixelSize: 17
+            }
+            Button {
+                id: emptyAddButton
+                objectName: "emptyAddButton"
+                Layout.alignment: Qt.AlignHCenter
+                highlighted: true
+                Material.accent: "#FF7043"
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Agregar Producto"
+                contentItem: RowLayout {
+                    spacing: 8
+                    Icon { name: "add"; color: "white"; size: 20 }
+                    Label { text: "Agregar Producto"; color: "white"; font.bold: true }
+                }
+                onClicked: editState._addNewItem()
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    // A wide floating button with an icon and a label.
+    component WideFab: FabDecoration {
+        id: fab
+        property string iconName
+        property string label
+        signal clicked()
+        width: fabButton.implicitWidth
+        height: 52
+        ToolButton {
+            id: fabButton
+            objectName: fab.objectName + "Button"
+            anchors.fill: parent
+            background: null
+            leftPadding: 18
+            rightPadding: 22
+            Accessible.name: fab.label
+            contentItem: RowLayout {
+                spacing: 8
+                Icon { name: fab.iconName; color: "white"; size: 22 }
+                Label { text: fab.label; color: "white"; font.bold: true; font.pixelSize: 15 }
+            }
+            onClicked: fab.clicked()
+        }
+    }
+
+    Column {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 24
+        spacing: 16
+        WideFab {
+            objectName: "addItemFab"
+            anchors.right: parent.right
+            visible: editState.hasItems
+            iconName: "add"
+            label: "Agregar"
+            onClicked: editState._addNewItem()
+        }
+        WideFab {
+            objectName: "saveFab"
+            anchors.right: parent.right
+            iconName: "save"
+            label: "Guardar"
+            onClicked: editState._saveSale()
+        }
+    }
+
+    // Drawn by hand: the Material elevation effect needs a GPU, and the
+    // software renderer would leave a dialog's body see-through.
+    component DialogBackground: Rectangle {
+        color: "white"
+        radius: 8
+        border.color: "#E0E0E0"
+    }
+
+    Dialog {
+        id: addDialog
+        objectName: "addProductDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 360, 420)
+        modal: true
+        focus: true
+        title: "Agregar Producto"
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: DialogBackground {}
+        onOpened: productCombo.forceActiveFocus()
+
+        ColumnLayout {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 12
+            Label { text: "Producto"; font.pixelSize: 12; color: "#757575" }
+            ComboBox {
+                id: productCombo
+                objectName: "productCombo"
+                Layout.fillWidth: true
+                model: editState.productChoices
+                currentIndex: editState.dialogProductIndex
+                onActivated: (index) => editState.dialogProductIndex = index
+                Accessible.name: "Producto"
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 16
+                RoundButton {
+                    objectName: "dialogMinusButton"
+                    enabled: editState.dialogQuantity > 1
+                    contentItem: Icon { name: "remove"; color: enabled ? "#E53935" : "#BDBDBD" }
+                    Accessible.name: "Disminuir cantidad"
+                    onClicked: editState.dialogDecrement()
+                }
+                Label {
+                    objectName: "dialogQuantityLabel"
+                    text: editState.dialogQuantity
+                    font.pixelSize: 26
+                    font.bold: true
+                    Layout.minimumWidth: 40
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                RoundButton {
+                    objectName: "dialogPlusButton"
+                    contentItem: Icon { name: "add"; color: "#43A047" }
+                    Accessible.name: "Aumentar cantidad"
+                    onClicked: editState.dialogIncrement()
+                }
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "dialogCancelButton"
+                text: "Cancelar"
+                flat: true
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Cancelar"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                id: dialogAdd
+                objectName: "dialogAddButton"
+                text: "Agregar"
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Agregar"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                contentItem: Label { text: dialogAdd.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+                background: Rectangle {
+                    implicitHeight: 40
+                    implicitWidth: 96
+                    radius: 8
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: "#FF9800" }
+                        GradientStop { position: 1; color: "#F44336" }
+                    }
+                    border.width: dialogAdd.activeFocus ? 2 : 0
+                    border.color: "#BF360C"
+                }
+            }
+        }
+        onAccepted: editState.addDialogProduct()
+        // Enter adds, as "Agregar" does; Escape closes.
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: addDialog.opened && !productCombo.popup.visible
+            onActivated: addDialog.accept()
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 360, 420)
+        modal: true
+        focus: true
+        title: "Eliminar Venta"
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: DialogBackground {}
+
+        contentItem: Label {
+            text: "¿Estás seguro de que quieres eliminar esta venta?"
+            wrapMode: Text.Wrap
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "deleteCancelButton"
+                text: "Cancelar"
+                flat: true
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Cancelar"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                id: confirmDelete
+                objectName: "deleteConfirmButton"
+                text: "Eliminar"
+                font.capitalization: Font.MixedCase
+                Accessible.name: "Eliminar"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                contentItem: Label { text: confirmDelete.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+                background: Rectangle {
+                    implicitHeight: 40
+                    implicitWidth: 96
+                    radius: 8
+                    color: confirmDelete.down ? "#C62828" : "#E53935"
+                    border.width: confirmDelete.activeFocus ? 2 : 0
+                    border.color: "#7F0000"
+                }
+            }
+        }
+        onAccepted: editState.confirmDelete()
+    }
+
+    DayPicker {
+        id: dayPicker
+        objectName: "dayPicker"
+        firstIsoDay: editState.firstPickableDay
+        onDayPicked: (isoDay) => editState._selectDay(isoDay)
+    }
+}

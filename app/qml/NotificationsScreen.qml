@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quilvo
+
+// The news screen (route "/notifications"): a spinner while the news
+// document downloads, then its text in a card, rendered as GitHub-flavoured
+// Markdown by Qt itself. The text can be selected; links are drawn but a
+// click on one does nothing (no handler is connected).
+Page {
+    id: root
+    objectName: "notificationsScreen"
+    property var routeArguments
+
+    readonly property alias state: news
+
+    NotificationsScreenState {
+        id: news
+        url: MyApp.newsUrl
+        Component.onCompleted: getUpdates()
+    }
+
+    Shortcut {
+        sequence: "Esc"
+        onActivated: MyApp.navigator.pop()
+    }
+
+    background: Rectangle { color: "#FAFAFA" }
+
+    header: ToolBar {
+        Material.background: "transparent"
+        Material.foreground: "#212121"
+        Material.elevation: 0
+        height: 64
+        ToolButton {
+            objectName: "backButton"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            contentItem: Icon { name: "arrow_back" }
+            Accessible.name: "Volver"
+            onClicked: MyApp.navigator.pop()
+        }
+        Label {
+            anchors.centerIn: parent
+            text: "Novedades"
+            font.pixelSize: 28
+            font.bold: true
+        }
+    }
+
+    BusyIndicator {
+        objectName: "newsSpinner"
+        anchors.centerIn: parent
+        running: news.loading
+        visible: running
+        Accessible.name: "Cargando novedades"
+    }
+
+    Rectangle {
+        objectName: "newsCard"
+        visible: !news.loading
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 820)
+        height: Math.min(parent.height - 32, document.implicitHeight + 2 * 16)
+        radius: 12
+        color: "white"
+        border.color: "#EEEEEE"
+
+        Flickable {
+            id: scroller
+            anchors.fill: parent
+            anchors.margins: 16
+            clip: true
+            contentWidth: width
+            contentHeight: document.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            TextEdit {
+                id: document
+                objectName: "newsText"
+                width: scroller.width
+                padding: 16
+                text: news.markdown
+                textFormat: TextEdit.MarkdownText
+                readOnly: true
+                selectByMouse: true
+                persistentSelection: true
+                wrapMode: TextEdit.Wrap
+                color: Material.foreground
+                selectionColor: Material.accentColor
+                selectedTextColor: "white"
+                font.pixelSize: 15
+                activeFocusOnTab: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "Novedades"
+                Accessible.description: getText(0, length)
+            }
+        }
+    }
+}

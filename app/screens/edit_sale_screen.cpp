@@ -1,0 +1,221 @@
+#include "edit_sale_screen.h"
+
+#include <QtDebug>
+#include <exception>
+
+#include "brimlo_impl.h"
+#include "calendar_selection.h"
+#include "money.h"
+#include "products_model.h"
+#include "sales_csv.h"
+
+namespace quilvo {
+
+// ------------------------------------------------------------ the lines
+
+int EditableItemsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
+
+QVariant EditableItemsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const SaleItem& item = items_[std::size_t(index.row())];
+  switch (role) {
+    case NameRole:
+      return QString::fromStdString(item.productName());
+    case QuantityRole:
+      return QVariant::fromValue<qlonglong>(item.quantity());
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> EditableItemsModel::roleNames() const {
+  return {{NameRole, "productName"}, {QuantityRole, "quantity"}};
+}
+
+void EditableItemsModel::reset(std::vector<SaleItem> items) {
+  beginResetModel();
+  items_ = std::move(items);
+  endResetModel();
+}
+
+void EditableItemsModel::setQuantity(int row, std::int64_t quantity) {
+  SaleItem& item = items_[std::size_t(row)];
+  item = SaleItem(item.productName(), item.price(), item.cost(), quantity);
+  emit dataChanged(index(row), index(row), {QuantityRole});
+}
+
+void EditableItemsModel::remove(int row) {
+  beginRemoveRows({}, row, row);
+  items_.erase(items_.begin() + row);
+  endRemoveRows();
+}
+
+void EditableItemsModel::append(SaleItem item) {
+  beginInsertRows({}, rowCount(), rowCount());
+  items_.push_back(std::move(item));
+  endInsertRows();
+}
+
+// ------------------------------------------------------------ the screen
+
+EditSaleScreenState::EditSaleScreenState(QObject* parent) : EditSaleScreenState(brimlo::Brimlo(), parent) {}
+
+EditSaleScreenState::EditSaleScreenState(brimlo::BrimloImpl& root, QObject* parent) : QObject(parent) {
+  try {
+    productsBox_ = root.box<Product>("products");
+    salesBox_ = root.box<Sale>("sales");
+  } catch (const std::exception& error) {
+    // Start-up opens both boxes before any screen exists; this is a fault.
+    qWarning().noquote() << "EditSaleScreenState:" << error.what();
+    productsBox_.reset();
+    salesBox_.reset();
+  }
+}
+
+EditSaleScreenState::~EditSaleScreenState() = default;
+
+void EditSaleScreenState::setRouteArguments(const QVariantMap& arguments) {
+  if (actualSale_) return;  // read once: later redraws keep the working copy
+  routeArguments_ = arguments;
+  actualSale_ = recordFromVariant<Sale>(arguments.value(QStringLiteral("sale")));
+  if (!actualSale_) {
+    qWarning("EditSaleScreenState: the route has no sale");
+    return;
+  }
+  saleKey_ = actualSale_->key();
+  saleId_ = actualSale_->id();
+  saleDate_ = actualSale_->date();
+  comment_ = QString::fromStdString(actualSale_->comment());
+  items_.reset(actualSale_->items());
+  emit saleChanged();
+  emit saleDateChanged();
+  emit commentChanged();
+  emit itemsChanged();
+}
+
+double EditSaleScreenState::totalRevenue() const {
+  double total = 0;
+  for (const SaleItem& item : items_.items()) total += item.price() * double(item.quantity());
+  return total;
+}
+
+double EditSaleScreenState::totalProfit() const {
+  double total = 0;
+  for (const SaleItem& item : items_.items()) total += (item.price() - item.cost()) * double(item.quantity());
+  return total;
+}
+
+QString EditSaleScreenState::totalRevenueText() const { return moneyText(totalRevenue()); }
+QString EditSaleScreenState::totalProfitText() const { return moneyText(totalProfit()); }
+
+QString EditSaleScreenState::saleDayText() const {
+  return actualSale_ ? QString::fromStdString(isoDay(saleDate_)) : QString();
+}
+
+void EditSaleScreenState::setComment(const QString& comment) {
+  if (comment == comment_) return;
+  comment_ = comment;
+  emit commentChanged();
+}
+
+void EditSaleScreenState::itemsWereChanged() { emit itemsChanged(); }
+
+void EditSaleScreenState::_incrementQuantity(int index) {
+  if (index < 0 || index >= items_.rowCount()) return;
+  items_.setQuantity(index, items_.items()[std::size_t(index)].quantity() + 1);
+  itemsWereChanged();
+}
+
+void EditSaleScreenState::_decrementQuantity(int index) {
+  if (index < 0 || index >= items_.rowCount()) return;
+  const std::int64_t quantity = items_.items()[std::size_t(index)].quantity();
+  if (quantity < 2) return;
+  items_.setQuantity(index, quantity - 1);
+  itemsWereChanged();
+}
+
+void EditSaleScreenState::_removeItem(int index) {
+  if (index < 0 || index >= items_.rowCount()) return;
+  items_.remove(index);
+  itemsWereChanged();
+}
+
+QStringList EditSaleScreenState::productChoices() const {
+  QStringList choices;
+  for (const auto& product : dialogProducts_)
+    choices << QString::fromStdString(product->name()) + QStringLiteral(" - ") + moneyText(product->price());
+  return choices;
+}
+
+void EditSaleScreenState::setDialogProductIndex(int index) {
+  if (index == dialogProductIndex_ || index < 0 || std::size_t(index) >= dialogProducts_.size()) return;
+  dialogProductIndex_ = index;
+  emit dialogChanged();
+}
+
+void EditSaleScreenState::_addNewItem() {
+  dialogProducts_ =
+      productsBox_ && productsBox_->isOpen() ? productsOf(*productsBox_) : std::vector<std::shared_ptr<Product>>{};
+  emit productChoicesChanged();
+  if (dialogProducts_.empty()) {
+    emit messageRequested(QStringLiteral("No hay productos disponibles"), QString());
+    return;
+  }
+  dialogProductIndex_ = 0;
+  dialogQuantity_ = 1;
+  emit dialogChanged();
+  emit addDialogRequested();
+}
+
+void EditSaleScreenState::dialogIncrement() {
+  ++dialogQuantity_;
+  emit dialogChanged();
+}
+
+void EditSaleScreenState::dialogDecrement() {
+  if (dialogQuantity_ <= 1) return;
+  --dialogQuantity_;
+  emit dialogChanged();
+}
+
+void EditSaleScreenState::addDialogProduct() {
+  if (std::size_t(dialogProductIndex_) >= dialogProducts_.size()) return;
+  items_.append(SaleItem::fromProduct(*dialogProducts_[std::size_t(dialogProductIndex_)], dialogQuantity_));
+  itemsWereChanged();
+}
+
+void EditSaleScreenState::_selectDay(const QString& isoDay) {
+  const QDate day = dayFromIsoText(isoDay);
+  if (!day.isValid() || !actualSale_) return;
+  const auto midnight = brimlo::DateTime::local(day.year(), day.month(), day.day());
+  if (midnight == saleDate_) return;
+  const auto time = saleDate_.fields();
+  saleDate_ = brimlo::DateTime::local(day.year(), day.month(), day.day(), time.hour, time.minute, time.second);
+  emit saleDateChanged();
+}
+
+void EditSaleScreenState::_saveSale() {
+  if (!actualSale_ || !salesBox_) return;
+  if (items_.items().empty()) {
+    emit messageRequested(QStringLiteral("La venta debe tener al menos un producto"), QString());
+    return;
+  }
+  if (!saleKey_) {
+    // A sale deleted meanwhile (only possible from outside this screen) has no key to keep.
+    qWarning("EditSaleScreenState: the sale is no longer stored");
+    return;
+  }
+  auto sale = std::make_shared<Sale>(items_.items(), saleDate_, saleId_, trimmed(comment_.toStdString()));
+  // Not awaited: the box holds the new sale from this moment; a failed write
+  // is the engine's to undo.
+  salesBox_->put(*saleKey_, brimlo::Value(std::move(sale)));
+  emit closeRequested(QStringLiteral("Venta actualizada"));
+}
+
+void EditSaleScreenState::confirmDelete() {
+  if (!actualSale_ || !salesBox_ || !saleKey_) return;
+  salesBox_->deleteKey(*saleKey_);
+  emit closeRequested(QStringLiteral("Venta eliminada"));
+}
+
+}  // namespace quilvo

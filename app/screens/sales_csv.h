@@ -1,0 +1,36 @@
+#pragma once
+
+// The text of the sales export, "ventas_export.csv": pure functions, safe on
+// any thread as long as nobody changes the sales while they run (stored
+// sales never change: an edit stores a new Sale object).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/sale.h"
+
+namespace quilvo {
+
+using SaleSnapshot = std::vector<std::shared_ptr<const Sale>>;
+
+/// The whole file: the header row "Fecha,Producto,Cantidad,Precio,Costo,
+/// Subtotal,Ganancia", then one row per line of each sale in the given order.
+/// Rows are separated by CR LF, with none after the last; UTF-8 without a
+/// byte-order mark (names are written as stored).
+///
+/// Fecha is the sale's date as yyyy-MM-dd in the zone it is stored in (local
+/// for every sale this program records); Cantidad the whole quantity; Precio,
+/// Costo, Subtotal (price × quantity) and Ganancia ((price − cost) × quantity)
+/// in the two-decimal form of appendTwoDecimals (money.h) without "$".
+std::string salesCsv(const SaleSnapshot& sales);
+
+/// Appends `field`, between double quotes (each inner quote doubled) exactly
+/// when it holds a comma, a double quote, a CR or an LF; otherwise as it is.
+void appendCsvField(std::string& out, std::string_view field);
+
+/// "2024-03-05": the date part of `date`'s ISO 8601 text.
+std::string isoDay(const brimlo::DateTime& date);
+
+}  // namespace quilvo

@@ -1,0 +1,287 @@
+// The CSV export: the file's exact bytes for a table of ledgers, Python's csv
+// module reading it back, the dates of the local day west and east of UTC,
+// and the export as the download button runs it (snapshot, replace, share,
+// message, one export at a time, failures, a filtered screen).
+
+#include "screens/sales_csv.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "screens/money.h"
+#include "screens/sales_csv_export.h"
+#include "support/app_test_env.h"
+#include "support/scoped_time_zone.h"
+#include "support/screen_fixtures.h"
+
+using brimlo::DateTime;
+using quilvo::SalesCsvExport;
+using quilvo::SaleSnapshot;
+using quilvo::testing::AppTestEnvironment;
+using quilvo::testing::AppTestWindow;
+using quilvo::testing::item;
+using quilvo::testing::makeSale;
+using quilvo::testing::ScopedTimeZone;
+
+Q_DECLARE_METATYPE(SaleSnapshot)
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const QByteArray kHeader = "Fecha,Producto,Cantidad,Precio,Costo,Subtotal,Ganancia";
+
+std::shared_ptr<const Sale> saleOn(int y, int m, int d, std::vector<SaleItem> items) {
+  return makeSale(std::move(items), DateTime::local(y, m, d, 10, 30), "id");
+}
+
+QByteArray rows(std::initializer_list<const char*> lines) {
+  QByteArray out = kHeader;
+  for (const char* line : lines) out += QByteArray("\r\n") + line;
+  return out;
+}
+
+QString exportPath(AppTestEnvironment& env) { return env.documentsDir() + "/ventas_export.csv"; }
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+}  // namespace
+
+class SalesCsvTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void wholeFile_data() {
+    QTest::addColumn<SaleSnapshot>("sales");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no sales: header only, no line ending") << SaleSnapshot{} << kHeader;
+    QTest::newRow("a sale without lines gives no row") << SaleSnapshot{saleOn(2024, 3, 5, {})} << kHeader;
+    QTest::newRow("the documented example") << SaleSnapshot{saleOn(2024, 3, 5, {SaleItem("Pan", 1.5, 0.8, 3)})}
+                                            << rows({"2024-03-05,Pan,3,1.50,0.80,4.50,2.10"});
+    QTest::newRow("three lines of one sale share its date")
+        << SaleSnapshot{saleOn(
+               2024, 12, 25, {SaleItem("Café", 1.2, 0.5, 2), SaleItem("Pan", 0.9, 0.3, 1), SaleItem("Zumo", 2, 1, 4)})}
+        << rows({"2024-12-25,Café,2,1.20,0.50,2.40,1.40", "2024-12-25,Pan,1,0.90,0.30,0.90,0.60",
+                 "2024-12-25,Zumo,4,2.00,1.00,8.00,4.00"});
+    QTest::newRow("sales in box order, not by date")
+        << SaleSnapshot{saleOn(2024, 3, 9, {SaleItem("b", 1, 0, 1)}), saleOn(2023, 1, 2, {SaleItem("a", 1, 0, 1)})}
+        << rows({"2024-03-09,b,1,1.00,0.00,1.00,1.00", "2023-01-02,a,1,1.00,0.00,1.00,1.00"});
+    QTest::newRow("names that need quotes")
+        << SaleSnapshot{saleOn(
+               2024, 3, 5,
+               {SaleItem("Pan, grande", 1, 0, 1), SaleItem("Vino \"tinto\"", 1, 0, 1),
+                SaleItem("línea\r\notra", 1, 0, 1), SaleItem("solo\rCR", 1, 0, 1), SaleItem("\"", 1, 0, 1)})}
+        << rows({"2024-03-05,\"Pan, grande\",1,1.00,0.00,1.00,1.00",
+                 "2024-03-05,\"Vino \"\"tinto\"\"\",1,1.00,0.00,1.00,1.00",
+                 "2024-03-05,\"línea\r\notra\",1,1.00,0.00,1.00,1.00", "2024-03-05,\"solo\rCR\",1,1.00,0.00,1.00,1.00",
+                 "2024-03-05,\"\"\"\",1,1.00,0.00,1.00,1.00"});
+    QTest::newRow("names that need no quotes")
+        << SaleSnapshot{saleOn(2024, 3, 5,
+                               {SaleItem("   ", 1, 0, 1), SaleItem(" Ñandú açaí ", 1, 0, 1), SaleItem("", 1, 0, 1)})}
+        << rows({"2024-03-05,   ,1,1.00,0.00,1.00,1.00", "2024-03-05, Ñandú açaí ,1,1.00,0.00,1.00,1.00",
+                 "2024-03-05,,1,1.00,0.00,1.00,1.00"});
+    QTest::newRow("cost 0 and a loss")
+        << SaleSnapshot{saleOn(2024, 3, 5, {SaleItem("gratis", 2.5, 0, 2), SaleItem("pérdida", 1, 3.5, 2)})}
+        << rows({"2024-03-05,gratis,2,2.50,0.00,5.00,5.00", "2024-03-05,pérdida,2,1.00,3.50,2.00,-5.00"});
+    QTest::newRow("rounding from the exact double")
+        << SaleSnapshot{saleOn(2024, 3, 5,
+                               {SaleItem("a", 2.675, 1.005, 1), SaleItem("b", 0.125, 0.375, 1),
+                                SaleItem("c", 0.1, 0.2, 3), SaleItem("d", -0.001, 0, 1)})}
+        // 2.675 and 1.005 are stored just below the half; 0.125 and 0.375 are
+        // exact halves and go away from zero; a tiny loss keeps its sign.
+        << rows({"2024-03-05,a,1,2.67,1.00,2.67,1.67", "2024-03-05,b,1,0.13,0.38,0.13,-0.25",
+                 "2024-03-05,c,3,0.10,0.20,0.30,-0.30", "2024-03-05,d,1,-0.00,0.00,-0.00,-0.00"});
+    QTest::newRow("NaN, infinities and the general form from 1e21")
+        << SaleSnapshot{saleOn(
+               2024, 3, 5,
+               {SaleItem("nan", kNaN, 1, 1), SaleItem("inf", kInf, 1, 2), SaleItem("-inf", 1, kInf, 1),
+                SaleItem("big", 1e21, 0, 1), SaleItem("below", 999999999999999.9, 0, 1),
+                SaleItem("half below", 0, 999999999999999.875, 1), SaleItem("tiny loss huge", 1, 2.5e22, 1)})}
+        << rows({"2024-03-05,nan,1,NaN,1.00,NaN,NaN", "2024-03-05,inf,2,Infinity,1.00,Infinity,Infinity",
+                 "2024-03-05,-inf,1,1.00,Infinity,1.00,-Infinity", "2024-03-05,big,1,1e+21,0.00,1e+21,1e+21",
+                 "2024-03-05,below,1,999999999999999.88,0.00,999999999999999.88,999999999999999.88",
+                 "2024-03-05,half below,1,0.00,999999999999999.88,0.00,-999999999999999.88",
+                 "2024-03-05,tiny loss huge,1,1.00,2.5e+22,1.00,-2.5e+22"});
+    QTest::newRow("big quantity") << SaleSnapshot{saleOn(2024, 3, 5, {SaleItem("x", 0.5, 0.25, 123456789)})}
+                                  << rows({"2024-03-05,x,123456789,0.50,0.25,61728394.50,30864197.25"});
+  }
+  void wholeFile() {
+    QFETCH(SaleSnapshot, sales);
+    QFETCH(QByteArray, bytes);
+    const std::string csv = quilvo::salesCsv(sales);
+    // Row by row first, for a readable failure; then every byte.
+    QCOMPARE(QByteArray::fromStdString(csv).split('\n'), bytes.split('\n'));
+    QCOMPARE(QByteArray::fromStdString(csv), bytes);
+    QVERIFY(!QByteArray::fromStdString(csv).startsWith("\xEF\xBB\xBF"));
+  }
+
+  // The two-decimal form has a fast path: it must agree with the exact
+  // rounding (to_chars on the exact value, halves away from zero) everywhere.
+  void twoDecimalsAgreesWithExactRounding() {
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+      const double magnitude = std::pow(10.0, double(random() % 1600) / 100.0 - 3);  // 1e-3 .. 1e13
+      double value = double(random() % 1000000) / 1000000.0 * magnitude;
+      if (random() % 2) value = -value;
+      if (random() % 4 == 0) value = std::round(value * 8) / 8;  // exact eighths: the halves
+      std::string fast;
+      quilvo::appendTwoDecimals(fast, value);
+      double nudged = value;
+      const double eighths = value * 8;
+      if (eighths == std::trunc(eighths) && std::fmod(std::abs(eighths), 2) == 1)
+        nudged = std::nextafter(value, value > 0 ? INFINITY : -INFINITY);
+      char exact[64];
+      const auto end = std::to_chars(exact, exact + sizeof exact, nudged, std::chars_format::fixed, 2).ptr;
+      QCOMPARE(QString::fromStdString(fast), QString::fromLatin1(exact, int(end - exact)));
+    }
+  }
+
+  // The day is the local one: late evening west of UTC and early morning east
+  // of it fall on another UTC day; a UTC date keeps its UTC day.
+  void localDay_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<int>("hour");
+    QTest::newRow("Mexico City, late evening") << QByteArray("America/Mexico_City") << 23;
+    QTest::newRow("New York, before DST starts") << QByteArray("America/New_York") << 1;
+    QTest::newRow("Auckland, early morning") << QByteArray("Pacific/Auckland") << 0;
+    QTest::newRow("Madrid, DST day") << QByteArray("Europe/Madrid") << 3;
+    QTest::newRow("UTC") << QByteArray("UTC") << 23;
+  }
+  void localDay() {
+    QFETCH(QByteArray, zone);
+    QFETCH(int, hour);
+    ScopedTimeZone tz(zone);
+    const auto sale = makeSale({SaleItem("x", 1, 0, 1)}, DateTime::local(2026, 3, 29, hour, 59), "id");
+    QCOMPARE(QByteArray::fromStdString(quilvo::salesCsv({sale})), rows({"2026-03-29,x,1,1.00,0.00,1.00,1.00"}));
+    // 2026-03-29 23:30 UTC read as UTC is the 29th in every zone.
+    const auto asUtc = DateTime::fromMicrosecondsSinceEpoch(1774827000LL * 1000000, /*isUtc=*/true);
+    QCOMPARE(quilvo::isoDay(asUtc), std::string("2026-03-29"));
+  }
+
+  // What a spreadsheet reads: Python's csv module gives back the same fields.
+  void pythonReadsTheSameFields() {
+    const SaleSnapshot sales{
+        saleOn(2024, 3, 5,
+               {SaleItem("Pan, grande", 1.5, 0.8, 3), SaleItem("Vino \"tinto\"\r\nreserva", 10, 12, 1),
+                SaleItem("  Ñandú  ", kNaN, 0, 2), SaleItem("", 1e21, 0, 1)})};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ventas_export.csv");
+    QCOMPARE(SalesCsvExport::writeFile(path, quilvo::salesCsv(sales)), QString());
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv, json, sys\n"
+                             "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                             "    print(json.dumps(list(csv.reader(f))))\n",
+                             path});
+    QVERIFY2(python.waitForFinished(30000), "python3 did not finish");
+    QCOMPARE(python.exitCode(), 0);
+    const QJsonArray read = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QJsonArray expected;
+    for (const QStringList& row :
+         {QStringList{"Fecha", "Producto", "Cantidad", "Precio", "Costo", "Subtotal", "Ganancia"},
+          QStringList{"2024-03-05", "Pan, grande", "3", "1.50", "0.80", "4.50", "2.10"},
+          QStringList{"2024-03-05", "Vino \"tinto\"\r\nreserva", "1", "10.00", "12.00", "10.00", "-2.00"},
+          QStringList{"2024-03-05", "  Ñandú  ", "2", "NaN", "0.00", "NaN", "NaN"},
+          QStringList{"2024-03-05", "", "1", "1e+21", "0.00", "1e+21", "1e+21"}})
+      expected.append(QJsonArray::fromStringList(row));
+    QCOMPARE(read, expected);
+  }
+
+  // The download flow with fake facilities: the file under its name in the
+  // documents directory, handed to the share with its text, then the message.
+  void exportWritesSharesAndReports() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 1.5, 0.8, 3)}, DateTime::local(2024, 3, 5, 9), "a")));
+    SalesCsvExport exporter(brimlo::Brimlo(), &env.platform());
+    QSignalSpy messages(&exporter, &SalesCsvExport::messageRequested);
+
+    exporter.exportSalesToCSV();
+    QVERIFY(exporter.running());
+    // A sale recorded after the press is not exported: the rows were taken.
+    env.await(env.salesBox()->add(makeSale({SaleItem("Tarde", 1, 0, 1)}, DateTime::local(2024, 3, 6, 9), "b")));
+    exporter.exportSalesToCSV();  // ignored while running
+    QTRY_VERIFY(!exporter.running());
+
+    QCOMPARE(readAll(exportPath(env)), rows({"2024-03-05,Pan,3,1.50,0.80,4.50,2.10"}));
+    const auto& calls = env.fakes().share->calls;
+    QCOMPARE(calls.size(), std::size_t(1));
+    QCOMPARE(calls[0].files, QStringList{exportPath(env)});
+    QCOMPARE(calls[0].text, QStringLiteral("Exportacion de Ventas"));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages[0][0].toString(), QStringLiteral("CSV exportado exitosamente"));
+    QCOMPARE(messages[0][1].toString(), QStringLiteral("success"));
+
+    // A second export replaces the file, never appends.
+    exporter.exportSalesToCSV();
+    QTRY_VERIFY(!exporter.running());
+    QCOMPARE(readAll(exportPath(env)),
+             rows({"2024-03-05,Pan,3,1.50,0.80,4.50,2.10", "2024-03-06,Tarde,1,1.00,0.00,1.00,1.00"}));
+    QCOMPARE(messages.count(), 2);
+  }
+
+  void failuresStopSilently() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 1, 0, 1)}, DateTime::local(2024, 3, 5, 9), "a")));
+    SalesCsvExport exporter(brimlo::Brimlo(), &env.platform());
+    QSignalSpy messages(&exporter, &SalesCsvExport::messageRequested);
+
+    env.fakes().documentsDirectory->failure = "no documents";
+    exporter.exportSalesToCSV();
+    QTRY_VERIFY(!exporter.running());
+    QVERIFY(!QFile::exists(exportPath(env)));
+    QVERIFY(env.fakes().share->calls.empty());
+
+    env.fakes().documentsDirectory->failure.reset();
+    env.fakes().documentsDirectory->dir = (env.documentsDir() + "/missing/folder").toStdString();
+    exporter.exportSalesToCSV();
+    QTRY_VERIFY(!exporter.running());
+    QVERIFY(env.fakes().share->calls.empty());
+
+    // The file written before a failing share stays.
+    env.fakes().documentsDirectory->dir = env.documentsDir().toStdString();
+    env.fakes().share->failure = "cannot share";
+    exporter.exportSalesToCSV();
+    QTRY_VERIFY(!exporter.running());
+    QCOMPARE(env.fakes().share->calls.size(), std::size_t(1));
+    QVERIFY(QFile::exists(exportPath(env)));
+    QCOMPARE(messages.count(), 0);
+  }
+
+  // Through the real window: a search that hides every card still exports
+  // every sale, the button shows the export running, the green bar says so.
+  void filteredScreenExportsEverything() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 1, 0, 1)}, DateTime::local(2024, 3, 5, 9), "a")));
+    env.await(env.salesBox()->add(makeSale({SaleItem("Café", 2, 1, 2)}, DateTime::local(2024, 3, 6, 9), "b")));
+    AppTestWindow window(env);
+    item(window, "searchField")->setProperty("text", QStringLiteral("ningún resultado"));
+    window.settle(100);
+    QCOMPARE(item(window, "salesList")->property("count").toInt(), 0);
+
+    QQuickItem* button = item(window, "exportButton");
+    QObject* exporter = window.currentScreen()->property("csvExport").value<QObject*>();
+    QVERIFY(exporter);
+    QSignalSpy running(exporter, SIGNAL(runningChanged()));
+    window.click(button);
+    QTRY_COMPARE(running.count(), 2);  // on, then off
+    QCOMPARE(readAll(exportPath(env)),
+             rows({"2024-03-05,Pan,1,1.00,0.00,1.00,1.00", "2024-03-06,Café,2,2.00,1.00,4.00,2.00"}));
+    QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("CSV exportado exitosamente"));
+    QCOMPARE(item(window, "messageBar")->property("kind").toString(), QStringLiteral("success"));
+  }
+};
+
+QTEST_MAIN(SalesCsvTest)
+#include "sales_csv_test.moc"
