@@ -88,14 +88,21 @@ TEST(KilledProcess, EveryReportedWriteSurvivesSigkill) {
       storeSalesUntilKilled(dir.path(), durable, firstSequence, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 60)(random)));
+    // Most kills come after the child has stored something (a slow machine
+    // may take longer to open the box than any random delay); every fourth
+    // may land while it is still opening.
+    Report report{};
+    if (kills % 4 != 3 && ::read(pipeEnds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
+      reported[report.key] = report.sequence;
+      nextSequence = report.sequence + 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped on its own: " << status;
     ++kills;
 
-    Report report{};
     while (::read(pipeEnds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
       reported[report.key] = report.sequence;
       nextSequence = report.sequence + 1;
