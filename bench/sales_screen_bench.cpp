@@ -7,6 +7,7 @@
 //   sales_screen_bench --startup DIR   child: start-up on DIR to the first frame
 //   sales_screen_bench --window DIR    child: start-up on DIR, then a session
 //                                      of typing, filtering and deleting
+//   sales_screen_bench --fill DIR N    writes N sales into DIR's boxes
 //
 // For 100,000 and 1,000,000 sales it prints the first load (until the newest
 // cards and until the whole index), a load again, re-filters (a search
@@ -268,8 +269,9 @@ class Session {
         QMetaObject::invokeMethod(&state_, "clearDateRange");
         break;
       case 6: {
-        QQuickItem* card = findItem(window_.contentItem(), "saleCard_0");
-        QMetaObject::invokeMethod(&state_, "_deleteSale", Q_ARG(QString, card->property("saleId").toString()));
+        auto* sales = state_.property("sales").value<QAbstractItemModel*>();
+        const QString id = sales->data(sales->index(0, 0), quilvo::SalesListModel::SaleIdRole).toString();
+        QMetaObject::invokeMethod(&state_, "_deleteSale", Q_ARG(QString, id));
         break;
       }
       default:
@@ -354,6 +356,10 @@ int main(int argc, char** argv) {
 
   quilvo::QtEventLoop loop;
   brimlo::ScopedCurrentLoop engineLoop(loop);
+  if (args.size() == 4 && args[1] == "--fill") {
+    fillDirectory(args[2], args[3].toULongLong());
+    return 0;
+  }
   for (std::size_t count : {std::size_t(100'000), std::size_t(1'000'000)}) {
     QTemporaryDir dir;
     fillDirectory(dir.path(), count);

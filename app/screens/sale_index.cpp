@@ -248,25 +248,30 @@ std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, c
   const bool searching = !query.loweredSearch.empty();
   const std::vector<std::uint8_t> textHit =
       searching ? columns_.texts.matching(query.loweredSearch) : std::vector<std::uint8_t>();
-  // Decide per slot in slot order (flat, sequential reads), then walk the
-  // order, whose slots may come in any order, testing one byte each.
-  const std::size_t slotTotal = slotCount();
-  std::vector<std::uint8_t> pass(slotTotal, 0);
   const auto& dates = columns_.dateMicros;
-  for (std::size_t slot = 0; slot < slotTotal; ++slot) {
-    if (!alive_[slot]) continue;
+  const auto passes = [&](Slot slot) {
     if (query.microsRange && (dates[slot] < query.microsRange->first || dates[slot] >= query.microsRange->second))
-      continue;
-    if (searching) {
-      bool found = false;
-      for (auto i = columns_.textStart[slot]; i < columns_.textStart[slot + 1] && !found; ++i)
-        found = textHit[columns_.textIds[i]] != 0;
-      if (!found) continue;
-    }
-    pass[slot] = 1;
-  }
+      return false;
+    if (!searching) return true;
+    // No early exit: a sale has few texts, and a branch per text costs more.
+    std::uint8_t found = 0;
+    for (auto i = columns_.textStart[slot]; i < columns_.textStart[slot + 1]; ++i)
+      found |= textHit[columns_.textIds[i]];
+    return found != 0;
+  };
   std::vector<Slot> kept;
   kept.reserve(order.size());
+  if (&order == &byKey_) {
+    // Key order is slot order but for later changes: the columns are read
+    // front to back.
+    for (Slot slot : order)
+      if (passes(slot)) kept.push_back(slot);
+    return kept;
+  }
+  // Any other order: decide in slot order first, then walk the order testing
+  // one byte per slot.
+  std::vector<std::uint8_t> pass(slotCount(), 0);
+  for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = alive_[slot] && passes(slot);
   for (Slot slot : order)
     if (pass[slot]) kept.push_back(slot);
   return kept;
