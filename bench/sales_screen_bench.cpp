@@ -1,27 +1,39 @@
 // sales_screen_bench: what the sales screen costs on big ledgers, and how
-// long the program takes to its first drawn frame. Not a test: it prints
-// times and ratios.
+// the real window behaves on one. Not a test: it prints times and ratios.
 //
 //   sales_screen_bench                 the whole run (spawns itself for the
-//                                      start-up figures)
+//                                      start-up and window figures)
 //   sales_screen_bench --reopen DIR    child: engine reopen of DIR's boxes only
 //   sales_screen_bench --startup DIR   child: start-up on DIR to the first frame
+//   sales_screen_bench --window DIR    child: start-up on DIR, then a session
+//                                      of typing, filtering and deleting
+//   sales_screen_bench --fill DIR N    writes N sales into DIR's boxes
 //
-// For 100,000 and 1,000,000 sales it prints the load (sort + filter, cold and
-// warm), a re-filter for a one-letter search, one back to no search and the
-// totals. A frame lasts 16 ms: the re-filter should fit in one at 100,000.
+// For 100,000 and 1,000,000 sales it prints the first load (until the newest
+// cards and until the whole index), a load again, re-filters (a search
+// typed letter by letter, cleared, a date range set and cleared), a deletion
+// and the totals' update after a new sale. A frame lasts 16 ms: a re-filter
+// should fit in one. For 1,000,000 sales it then starts the program in a
+// real offscreen window, with a frame asked for every 16 ms, and prints the
+// longest gap between two frames and the time to the first frame with cards,
+// against the engine's bare reopen plus the start-up of an empty program.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 
 #include "brimlo_impl.h"
@@ -50,44 +62,55 @@ double timeMs(F&& work) {
   return msSince(start);
 }
 
-// Sales spread over 2023-2024 with one to four lines from a small catalogue
-// and a comment on one sale in four.
-void fillSales(brimlo::BoxBaseImpl& box, std::size_t count) {
+// Lets Qt and the engine work until `done` holds.
+void spinUntil(const std::function<bool()>& done) { quilvo::spinUntil(done, 600'000, "the benchmark"); }
+
+std::shared_ptr<Sale> makeSale(std::mt19937_64& random, std::int64_t from, std::int64_t span, std::size_t number) {
   static const char* const kNames[] = {"Café con leche",     "Pan de masa madre", "Croissant",
                                        "Té verde",           "Zumo de naranja",   "Magdalena",
                                        "Bocadillo de jamón", "Agua mineral",      "Tarta de queso",
                                        "Empanada gallega",   "Churros",           "Chocolate caliente"};
   static const char* const kComments[] = {"para llevar", "mesa 4", "cliente habitual", "pago con tarjeta"};
+  std::vector<SaleItem> items;
+  const int lines = 1 + int(random() % 4);
+  for (int l = 0; l < lines; ++l) {
+    const double price = 0.5 + double(random() % 2000) / 100;
+    items.emplace_back(kNames[random() % std::size(kNames)], price, price * 0.6, 1 + std::int64_t(random() % 5));
+  }
+  const auto date = brimlo::DateTime::fromMicrosecondsSinceEpoch(from + std::int64_t(random() % std::uint64_t(span)));
+  char id[64];
+  std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-%012zx", number, number);
+  std::string comment = random() % 4 == 0 ? kComments[random() % std::size(kComments)] : "";
+  return std::make_shared<Sale>(std::move(items), date, id, std::move(comment));
+}
+
+// Sales spread over 2023-2024 with one to four lines from a small catalogue
+// and a comment on one sale in four.
+void fillSales(brimlo::BoxBaseImpl& box, std::size_t count) {
   std::mt19937_64 random(42);
   const std::int64_t from = brimlo::DateTime::local(2023, 1, 1).microsecondsSinceEpoch();
   const std::int64_t span = brimlo::DateTime::local(2025, 1, 1).microsecondsSinceEpoch() - from;
   constexpr std::size_t kBatch = 20'000;
   for (std::size_t done = 0; done < count;) {
     std::vector<std::pair<brimlo::BoxKey, brimlo::Value>> batch;
-    for (std::size_t i = 0; i < kBatch && done < count; ++i, ++done) {
-      std::vector<SaleItem> items;
-      const int lines = 1 + int(random() % 4);
-      for (int l = 0; l < lines; ++l) {
-        const double price = 0.5 + double(random() % 2000) / 100;
-        items.emplace_back(kNames[random() % std::size(kNames)], price, price * 0.6, 1 + std::int64_t(random() % 5));
-      }
-      const auto date =
-          brimlo::DateTime::fromMicrosecondsSinceEpoch(from + std::int64_t(random() % std::uint64_t(span)));
-      char id[64];
-      std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-%012zx", done, done);
-      std::string comment = random() % 4 == 0 ? kComments[random() % std::size(kComments)] : "";
-      batch.emplace_back(brimlo::BoxKey(std::int64_t(done)),
-                         std::make_shared<Sale>(std::move(items), date, id, std::move(comment)));
-    }
+    for (std::size_t i = 0; i < kBatch && done < count; ++i, ++done)
+      batch.emplace_back(brimlo::BoxKey(std::int64_t(done)), makeSale(random, from, span, done));
     quilvo::waitFor(box.putAll(std::move(batch)), 600'000);
   }
 }
 
-void screenFigures(const QString& dir, std::size_t count) {
+void fillDirectory(const QString& dir, std::size_t count) {
+  quilvo::FakePlatform fakes(dir.toStdString());
+  quilvo::waitFor(quilvo::reopenDatabase(brimlo::Brimlo(), fakes.platform), 600'000);
+  const double fillMs = timeMs([&] { fillSales(*brimlo::Brimlo().box<Sale>(quilvo::kSalesBox), count); });
+  quilvo::waitFor(brimlo::Brimlo().close(), 600'000);
+  std::printf("\n%zu sales (written in %.0f ms)\n", count, fillMs);
+}
+
+void screenFigures(const QString& dir) {
   quilvo::FakePlatform fakes(dir.toStdString());
   quilvo::waitFor(quilvo::reopenDatabase(brimlo::Brimlo(), fakes.platform), 600'000);
   auto box = brimlo::Brimlo().box<Sale>(quilvo::kSalesBox);
-  const double fillMs = timeMs([&] { fillSales(*box, count); });
 
   // Cold figures once; warm ones as the best of kRepeats, since the machine
   // may be busy with other work.
@@ -102,64 +125,89 @@ void screenFigures(const QString& dir, std::size_t count) {
   };
   auto nothing = [] {};
   std::unique_ptr<quilvo::SalesScreenState> state;
-  const double coldLoad = timeMs([&] { state = std::make_unique<quilvo::SalesScreenState>(); });
+  const auto start = Clock::now();
+  const double onUiThread = timeMs([&] { state = std::make_unique<quilvo::SalesScreenState>(); });
+  spinUntil([&] { return state->ready(); });
+  const double newestShown = msSince(start);
+  spinUntil([&] { return !state->loading(); });
+  const double indexed = msSince(start);
   const double warmLoad = best(nothing, [&] { state->_loadSales(); });
-  const double oneLetter = best([&] { state->setSearchText(""); }, [&] { state->setSearchText("c"); });
+  auto search = [&](const char* text) { state->setSearchText(QString::fromUtf8(text)); };
+  const double oneLetter = best([&] { search(""); }, [&] { search("c"); });
   const int shown = state->sales()->rowCount();
-  const double twoLetters = best([&] { state->setSearchText("c"); }, [&] { state->setSearchText("ch"); });
-  const double noSearch = best([&] { state->setSearchText("c"); }, [&] { state->setSearchText(""); });
-  quilvo::SaleIndex index;
-  index.inKeyOrder(*box);
-  quilvo::SalesScreenState::Totals totals;
-  const double totalsMs = best(nothing, [&] { totals = quilvo::SalesScreenState::sumTotals(index.inKeyOrder(*box)); });
+  const double twoLetters = best([&] { search("c"); }, [&] { search("ch"); });
+  const double threeLetters = best([&] { search("ch"); }, [&] { search("cho"); });
+  const double noSearch = best([&] { search("cho"); }, [&] { search(""); });
+  const QDate first(2024, 3, 1), last(2024, 3, 31);
+  const double setRange = best([&] { state->clearDateRange(); }, [&] { state->setDateRange(first, last); });
+  const double clearRange = best([&] { state->setDateRange(first, last); }, [&] { state->clearDateRange(); });
+  state->_loadSales();
+  const double deletion = best(nothing, [&] {
+    state->_deleteSale(state->sales()->data(state->sales()->index(0), quilvo::SalesListModel::SaleIdRole).toString());
+  });
+  std::mt19937_64 random(7);
+  const double added = best(nothing, [&] {
+    const double before = state->totalRevenue();
+    box->add(makeSale(random, 0, 1, 99'999'999));
+    spinUntil([&] { return state->totalRevenue() != before; });
+  });
 
-  std::printf("\n%zu sales (written in %.0f ms)\n", count, fillMs);
-  std::printf("  load, first (search keys made, sort, filter) %9.1f ms\n", coldLoad);
-  std::printf("  load, again (sort, filter), best of %d        %9.1f ms\n", kRepeats, warmLoad);
-  std::printf("  re-filter, search \"c\" (%d shown)       %9.1f ms   %.2f frames of 16 ms\n", shown, oneLetter,
+  std::printf("  first load, on the UI thread (box walk)            %8.1f ms\n", onUiThread);
+  std::printf("  first load, until the newest cards show            %8.1f ms\n", newestShown);
+  std::printf("  first load, until the whole index is ready         %8.1f ms\n", indexed);
+  std::printf("  load again (the screen comes back), best of %d      %8.1f ms\n", kRepeats, warmLoad);
+  std::printf("  re-filter, search \"c\" (%d shown)             %8.1f ms   %.2f frames of 16 ms\n", shown, oneLetter,
               oneLetter / 16);
-  std::printf("  re-filter, search \"ch\"                       %9.1f ms\n", twoLetters);
-  std::printf("  re-filter, no search                         %9.1f ms\n", noSearch);
-  std::printf("  totals (box walk + sums) = %.2f / %.2f  %9.1f ms\n", totals.revenue, totals.profit, totalsMs);
+  std::printf("  re-filter, search \"ch\"                             %8.1f ms\n", twoLetters);
+  std::printf("  re-filter, search \"cho\"                            %8.1f ms\n", threeLetters);
+  std::printf("  re-filter, no search                               %8.1f ms\n", noSearch);
+  std::printf("  re-filter, date range set / cleared                %8.1f / %.1f ms\n", setRange, clearRange);
+  std::printf("  deletion of the top card (find, delete, load)      %8.1f ms\n", deletion);
+  std::printf("  a new sale reaches the totals (write and event)    %8.1f ms\n", added);
   state.reset();
   quilvo::waitFor(brimlo::Brimlo().close(), 600'000);
 }
 
-// Runs this program with `args` `runs` times; the median of the milliseconds it prints.
-double medianChildMs(const QStringList& args, int runs) {
-  std::vector<double> times;
+// Runs this program with `args` `runs` times; the median of each figure it
+// prints as "name value" lines.
+std::map<std::string, double> medianChildFigures(const QStringList& args, int runs) {
+  std::map<std::string, std::vector<double>> all;
   for (int i = 0; i < runs; ++i) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForFinished(600'000) || child.exitCode() != 0) {
       std::cerr << "child failed: " << child.readAllStandardError().toStdString() << std::endl;
-      return -1;
+      return {};
     }
-    times.push_back(child.readAllStandardOutput().trimmed().toDouble());
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+      const auto parts = line.simplified().split(' ');
+      if (parts.size() == 2) all[parts[0].toStdString()].push_back(parts[1].toDouble());
+    }
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::map<std::string, double> medians;
+  for (auto& [name, values] : all) {
+    std::sort(values.begin(), values.end());
+    medians[name] = values[values.size() / 2];
+  }
+  return medians;
 }
 
-void startUpFigures() {
-  constexpr std::size_t kSales = 100'000;
-  QTemporaryDir full, empty;
-  {
-    quilvo::FakePlatform fakes(full.path().toStdString());
-    quilvo::waitFor(quilvo::reopenDatabase(brimlo::Brimlo(), fakes.platform), 600'000);
-    fillSales(*brimlo::Brimlo().box<Sale>(quilvo::kSalesBox), kSales);
-    quilvo::waitFor(brimlo::Brimlo().close(), 600'000);
-  }
-  constexpr int kRuns = 5;
-  const double emptyStart = medianChildMs({"--startup", empty.path()}, kRuns);
-  const double reopen = medianChildMs({"--reopen", full.path()}, kRuns);
-  const double fullStart = medianChildMs({"--startup", full.path()}, kRuns);
-  std::printf("\nstart-up to the first drawn frame (median of %d processes)\n", kRuns);
-  std::printf("  empty program (no sales)                     %9.1f ms\n", emptyStart);
-  std::printf("  engine alone: reopen of the 100,000-sale boxes %7.1f ms\n", reopen);
-  std::printf("  program with 100,000 sales                   %9.1f ms\n", fullStart);
-  std::printf("  ratio: program / (empty program + bare reopen) = %.2f\n", fullStart / (emptyStart + reopen));
-  std::printf("  the sales screen's own share: %.1f ms\n", fullStart - emptyStart - reopen);
+void windowFigures(const QString& full, std::size_t count) {
+  QTemporaryDir empty;
+  constexpr int kRuns = 3;
+  const double emptyStart = medianChildFigures({"--startup", empty.path()}, kRuns)["frame"];
+  const double reopen = medianChildFigures({"--reopen", full}, kRuns)["reopen"];
+  auto session = medianChildFigures({"--window", full}, kRuns);
+  const double cards = session["cards"];
+  std::printf("\nthe program on %zu sales in an offscreen window (median of %d processes)\n", count, kRuns);
+  std::printf("  empty program, first frame                         %8.1f ms\n", emptyStart);
+  std::printf("  engine alone: reopen of the boxes                  %8.1f ms\n", reopen);
+  std::printf("  first frame with cards                             %8.1f ms\n", cards);
+  std::printf("  ratio: cards / (empty program + bare reopen) = %.2f (target 1.5)\n", cards / (emptyStart + reopen));
+  std::printf("  whole index ready                                  %8.1f ms\n", session["indexed"]);
+  std::printf("  longest gap between frames after the first         %8.1f ms (target 50)\n", session["gap"]);
+  std::printf("    while the index loads / during the session       %8.1f / %.1f ms\n", session["loadGap"],
+              session["sessionGap"]);
 }
 
 int childReopen(const QString& dir) {
@@ -171,32 +219,126 @@ int childReopen(const QString& dir) {
   loop.await(root.openBox<AppSettings>(quilvo::kSettingsBox));
   loop.await(root.openBox<Product>(quilvo::kProductsBox));
   loop.await(root.openBox<Sale>(quilvo::kSalesBox));
-  std::printf("%.3f\n", msSince(start));
+  std::printf("reopen %.3f\n", msSince(start));
   loop.await(root.close());
   return 0;
 }
 
-int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point start) {
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* hit = findItem(child, name)) return hit;
+  return nullptr;
+}
+
+// The session of --window, one step every 150 ms once the index is ready:
+// "caf" typed, cleared, a date range set and cleared, the top card deleted.
+class Session {
+ public:
+  Session(QQuickWindow& window, QObject& state) : window_(window), state_(state) {}
+
+  void start() {
+    QTimer::singleShot(kStepMs, &state_, [this] { step(); });
+  }
+
+ private:
+  static constexpr int kStepMs = 150;
+
+  void step() {
+    QQuickItem* field = findItem(window_.contentItem(), "searchField");
+    switch (next_++) {
+      case 0:
+        field->forceActiveFocus();
+        QTest::keyClick(&window_, 'c');
+        break;
+      case 1:
+        QTest::keyClick(&window_, 'a');
+        break;
+      case 2:
+        QTest::keyClick(&window_, 'f');
+        break;
+      case 3:
+        QTest::keyClick(&window_, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&window_, Qt::Key_Backspace);
+        break;
+      case 4:
+        QMetaObject::invokeMethod(&state_, "setDateRange", Q_ARG(QDate, QDate(2024, 3, 1)),
+                                  Q_ARG(QDate, QDate(2024, 3, 31)));
+        break;
+      case 5:
+        QMetaObject::invokeMethod(&state_, "clearDateRange");
+        break;
+      case 6: {
+        auto* sales = state_.property("sales").value<QAbstractItemModel*>();
+        const QString id = sales->data(sales->index(0, 0), quilvo::SalesListModel::SaleIdRole).toString();
+        QMetaObject::invokeMethod(&state_, "_deleteSale", Q_ARG(QString, id));
+        break;
+      }
+      default:
+        QCoreApplication::exit(0);
+        return;
+    }
+    QTimer::singleShot(kStepMs, &state_, [this] { step(); });
+  }
+
+  QQuickWindow& window_;
+  QObject& state_;
+  int next_ = 0;
+};
+
+// Start-up to the first frame (`withSession` false), or on to the first frame
+// with cards and through a Session, asking for a frame every 16 ms.
+int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point start, bool withSession) {
   quilvo::QtEventLoop loop;
   brimlo::ScopedCurrentLoop engineLoop(loop);
   quilvo::FakePlatform fakes(dir.toStdString());
   quilvo::MyApp myApp(fakes.platform);
   myApp.applyApplicationSettings(app);
   QQmlApplicationEngine engine;
-  double firstFrame = -1;
+  double firstFrame = -1, cards = -1, indexed = -1, lastFrame = -1;
+  double loadGap = 0, sessionGap = 0;
+  bool sessionStarted = false;
+  QObject* state = nullptr;
+  std::unique_ptr<Session> session;
+  QTimer ticker;
   quilvo::openDatabase(brimlo::Brimlo(), fakes.platform).onComplete([&](const brimlo::Future<void>& done) {
     if (done.hasError() || !myApp.show(engine)) QCoreApplication::exit(1);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) QCoreApplication::exit(1);
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&] {
+    window->requestActivate();
+    QObject::connect(&ticker, &QTimer::timeout, window, &QQuickWindow::update);
+    ticker.start(16);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&, window] {
+      const double now = msSince(start);
       if (firstFrame < 0) {
-        firstFrame = msSince(start);
-        QCoreApplication::exit(0);
+        firstFrame = now;
+        if (!withSession) QCoreApplication::exit(0);
+      } else {
+        (sessionStarted ? sessionGap : loadGap) = std::max(sessionStarted ? sessionGap : loadGap, now - lastFrame);
+      }
+      lastFrame = now;
+      if (!withSession) return;
+      if (!state) {
+        QQuickItem* screen = findItem(window->contentItem(), "salesScreen");
+        state = screen ? screen->property("state").value<QObject*>() : nullptr;
+      }
+      if (cards < 0 && findItem(window->contentItem(), "saleCard_0")) cards = now;
+      if (!sessionStarted && cards >= 0 && state && !state->property("loading").toBool()) {
+        indexed = now;
+        sessionStarted = true;
+        session = std::make_unique<Session>(*window, *state);
+        session->start();
       }
     });
   });
   const int code = app.exec();
-  std::printf("%.3f\n", firstFrame);
+  ticker.stop();
+  if (withSession) {
+    std::printf("cards %.3f\nindexed %.3f\nloadGap %.3f\nsessionGap %.3f\ngap %.3f\n", cards, indexed, loadGap,
+                sessionGap, std::max(loadGap, sessionGap));
+  } else {
+    std::printf("frame %.3f\n", firstFrame);
+  }
   return code;
 }
 
@@ -209,14 +351,20 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == "--reopen") return childReopen(args[2]);
-  if (args.size() == 3 && args[1] == "--startup") return childStartUp(app, args[2], start);
+  if (args.size() == 3 && args[1] == "--startup") return childStartUp(app, args[2], start, false);
+  if (args.size() == 3 && args[1] == "--window") return childStartUp(app, args[2], start, true);
 
   quilvo::QtEventLoop loop;
   brimlo::ScopedCurrentLoop engineLoop(loop);
+  if (args.size() == 4 && args[1] == "--fill") {
+    fillDirectory(args[2], args[3].toULongLong());
+    return 0;
+  }
   for (std::size_t count : {std::size_t(100'000), std::size_t(1'000'000)}) {
     QTemporaryDir dir;
-    screenFigures(dir.path(), count);
+    fillDirectory(dir.path(), count);
+    screenFigures(dir.path());
+    if (count == 1'000'000) windowFigures(dir.path(), count);
   }
-  startUpFigures();
   return 0;
 }

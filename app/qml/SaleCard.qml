@@ -46,10 +46,22 @@ SwipeDelegate {
     // tens of seconds to appear.
     readonly property int entryDuration: 300 + 100 * Math.min(card.index, 12)
 
+    // Whether this card plays the entrance, read once when the card is made:
+    // a card that a filter, a load or a scroll brings in later just appears.
+    property bool playEntrance: true
+    Component.onCompleted: {
+        if (playEntrance) {
+            entrance.start()
+        } else {
+            opacity = 1
+            shift.y = 0
+        }
+    }
+
     opacity: 0
     transform: Translate { id: shift; y: 50 }
     ParallelAnimation {
-        running: true
+        id: entrance
         NumberAnimation { target: card; property: "opacity"; to: 1; duration: card.entryDuration; easing.type: Easing.OutCubic }
         NumberAnimation { target: shift; property: "y"; to: 0; duration: card.entryDuration; easing.type: Easing.OutCubic }
     }

@@ -253,7 +253,20 @@ Page {
                 reuseItems: false
                 bottomMargin: 96
                 activeFocusOnTab: false
+                // Cards play their entrance when the list first shows them.
+                // After that its rows change in place (a filter, a load, a
+                // deletion) or scroll into view, and new cards just appear.
+                property bool entranceOver: false
+                function closeEntrance() { if (count > 0) entranceOver = true }
+                onMovementStarted: closeEntrance()
+                Connections {
+                    target: salesState.sales
+                    function onRowsAboutToBeInserted() { list.closeEntrance() }
+                    function onRowsAboutToBeRemoved() { list.closeEntrance() }
+                    function onRowsAboutToBeMoved() { list.closeEntrance() }
+                }
                 delegate: SaleCard {
+                    playEntrance: !list.entranceOver
                     onClicked: root.openSale(index)
                     onDeleted: (saleId) => salesState._deleteSale(saleId)
                 }

@@ -1,12 +1,12 @@
 #include "sale_index.h"
 
 #include <QString>
+#include <algorithm>
+#include <numeric>
 
 namespace quilvo {
 
 namespace {
-
-constexpr char kFieldEnd = '\0';
 
 // Lowercases ASCII and the Latin-1 letters (two-byte sequences C3 80..9E but
 // not C3 97, the multiplication sign) byte by byte. False when the text holds
@@ -30,6 +30,21 @@ bool lowercaseLatin1(std::string_view text, std::string& out) {
   return true;
 }
 
+void appendFigures(const Sale& sale, SaleIndex::Columns& columns) {
+  columns.dateMicros.push_back(sale.date().microsecondsSinceEpoch());
+  columns.revenue.push_back(sale.totalRevenue());
+  columns.profit.push_back(sale.totalProfit());
+  columns.idHash.push_back(std::hash<std::string_view>{}(sale.id()));
+}
+
+void appendTexts(const Sale& sale, SaleIndex::Columns& columns) {
+  for (const SaleItem& item : sale.items()) columns.textIds.push_back(columns.texts.add(item.productName()));
+  columns.textIds.push_back(columns.texts.add(sale.comment()));
+  columns.textStart.push_back(std::uint32_t(columns.textIds.size()));
+}
+
+bool keyLessThan(const brimlo::BoxKey& a, const brimlo::BoxKey& b) { return brimlo::defaultKeyComparator(a, b) < 0; }
+
 }  // namespace
 
 std::string lowercased(std::string_view text) {
@@ -38,58 +53,228 @@ std::string lowercased(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
 }
 
-SaleEntry::SaleEntry(std::shared_ptr<const Sale> s)
-    : sale(std::move(s)),
-      dateMicros(sale->date().microsecondsSinceEpoch()),
-      revenue(sale->totalRevenue()),
-      profit(sale->totalProfit()) {
-  for (const SaleItem& item : sale->items()) {
-    searchKey += lowercased(item.productName());
-    searchKey += kFieldEnd;
+// --- SearchTexts ------------------------------------------------------------
+
+SearchTexts::Id SearchTexts::add(std::string_view text) {
+  if (auto found = byText_.find(text); found != byText_.end()) return found->second;
+  const Id id = Id(size());
+  lowered_ += lowercased(text);
+  starts_.push_back(lowered_.size());
+  byText_.emplace(std::string(text), id);
+  return id;
+}
+
+std::vector<std::uint8_t> SearchTexts::matching(std::string_view loweredSearch) const {
+  std::vector<std::uint8_t> hit(size(), loweredSearch.empty() ? 1 : 0);
+  if (loweredSearch.empty()) return hit;
+  // One scan of the whole buffer; a hit that runs past the end of its text
+  // is no match, but a later one inside the same text may be.
+  const std::string_view all(lowered_);
+  for (std::size_t at = all.find(loweredSearch); at != std::string_view::npos;) {
+    // The last text starting at or before `at` holds it (empty texts start
+    // where the next one does).
+    const auto id = Id(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1);
+    const std::size_t end = starts_[id + 1];
+    if (at + loweredSearch.size() <= end) {
+      hit[id] = 1;
+      at = all.find(loweredSearch, end);
+    } else {
+      at = all.find(loweredSearch, at + 1);
+    }
   }
-  searchKey += lowercased(sale->comment());
-  searchKey += kFieldEnd;
+  return hit;
 }
 
-bool SaleEntry::matches(std::string_view loweredSearch) const {
-  if (loweredSearch.empty()) return true;
-  if (loweredSearch.find(kFieldEnd) == std::string_view::npos)
-    return std::string_view(searchKey).find(loweredSearch) != std::string_view::npos;
-  // A search holding the separator itself: compare field by field.
-  for (const SaleItem& item : sale->items())
-    if (lowercased(item.productName()).find(loweredSearch) != std::string::npos) return true;
-  return lowercased(sale->comment()).find(loweredSearch) != std::string::npos;
-}
+// --- building ---------------------------------------------------------------
 
-const std::vector<SaleEntryPtr>& SaleIndex::inKeyOrder(const brimlo::BoxBaseImpl& box) {
-  std::vector<SaleEntryPtr> next;
-  next.reserve(box.length());
-  std::size_t reused = 0;
-  box.forEach([&](const brimlo::BoxKey&, const brimlo::Value& value) {
-    if (value.kind() != brimlo::ValueKind::Record) return;
-    const brimlo::Record* record = std::get<std::shared_ptr<brimlo::Record>>(value.storage()).get();
-    const std::size_t position = next.size();
-    // Fast path: the same object as at this position last time.
-    if (position < ordered_.size() && static_cast<const brimlo::Record*>(ordered_[position]->sale.get()) == record) {
-      next.push_back(ordered_[position]);
-      ++reused;
-      return;
-    }
-    if (auto found = bySale_.find(record); found != bySale_.end()) {
-      next.push_back(found->second);
-      return;
-    }
-    if (auto sale = value.recordAs<Sale>()) next.push_back(std::make_shared<const SaleEntry>(std::move(sale)));
+SaleIndex::SaleIndex(Sales sales) : base_(std::make_shared<const Sales>(std::move(sales))) {}
+
+SaleIndex::Sales SaleIndex::salesOf(const brimlo::BoxBaseImpl& box) {
+  Sales sales;
+  sales.reserve(box.length());
+  box.forEach([&](const brimlo::BoxKey& key, const brimlo::Value& value) {
+    if (auto sale = value.recordAs<Sale>()) sales.push_back({key, std::move(sale)});
   });
-  const bool unchanged = reused == next.size() && next.size() == ordered_.size();
-  ordered_ = std::move(next);
-  if (!unchanged) {
-    // Forget sales that left the box; the shown list keeps its own references.
-    bySale_.clear();
-    bySale_.reserve(ordered_.size());
-    for (const auto& entry : ordered_) bySale_.emplace(static_cast<const brimlo::Record*>(entry->sale.get()), entry);
+  return sales;
+}
+
+SaleIndex::Columns SaleIndex::figures(const Sales& sales) {
+  Columns columns;
+  columns.dateMicros.reserve(sales.size());
+  columns.revenue.reserve(sales.size());
+  columns.profit.reserve(sales.size());
+  columns.idHash.reserve(sales.size());
+  columns.running.reserve(sales.size());
+  SaleTotals sum;
+  for (const StoredSale& stored : sales) {
+    appendFigures(*stored.sale, columns);
+    sum.revenue += columns.revenue.back();
+    sum.profit += columns.profit.back();
+    columns.running.push_back(sum);
   }
-  return ordered_;
+  return columns;
+}
+
+std::vector<SaleIndex::Slot> SaleIndex::newest(const Columns& columns, std::size_t count) {
+  std::vector<Slot> all(columns.dateMicros.size());
+  std::iota(all.begin(), all.end(), Slot(0));
+  count = std::min(count, all.size());
+  const auto& dates = columns.dateMicros;
+  std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(count), all.end(),
+                    [&](Slot a, Slot b) { return dates[a] != dates[b] ? dates[a] > dates[b] : a < b; });
+  all.resize(count);
+  return all;
+}
+
+void SaleIndex::sortNewestFirst(Columns& columns) {
+  // Sorting (date, slot) pairs keeps the comparisons in one flat array.
+  std::vector<std::pair<std::int64_t, Slot>> order;
+  order.reserve(columns.dateMicros.size());
+  for (Slot slot = 0; slot < columns.dateMicros.size(); ++slot) order.emplace_back(columns.dateMicros[slot], slot);
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  columns.newestFirst.clear();
+  columns.newestFirst.reserve(order.size());
+  for (const auto& [date, slot] : order) columns.newestFirst.push_back(slot);
+}
+
+void SaleIndex::addTexts(const Sales& sales, Columns& columns) {
+  columns.textStart.reserve(sales.size() + 1);
+  for (const StoredSale& stored : sales) appendTexts(*stored.sale, columns);
+}
+
+SaleIndex::Columns SaleIndex::derive(const Sales& sales) {
+  Columns columns = figures(sales);
+  sortNewestFirst(columns);
+  addTexts(sales, columns);
+  return columns;
+}
+
+void SaleIndex::adopt(Columns columns) {
+  columns_ = std::move(columns);
+  alive_.assign(base_->size(), 1);
+  byKey_.resize(base_->size());
+  std::iota(byKey_.begin(), byKey_.end(), Slot(0));
+  adopted_ = true;
+}
+
+// --- changes ----------------------------------------------------------------
+
+std::optional<SaleIndex::Slot> SaleIndex::find(const brimlo::BoxKey& key) const {
+  const auto at = std::lower_bound(byKey_.begin(), byKey_.end(), key, [this](Slot slot, const brimlo::BoxKey& k) {
+    return keyLessThan(this->key(slot), k);
+  });
+  if (at == byKey_.end() || !(this->key(*at) == key)) return std::nullopt;
+  return *at;
+}
+
+std::optional<SaleIndex::Slot> SaleIndex::findById(std::string_view id) const {
+  const std::size_t hash = std::hash<std::string_view>{}(id);
+  for (Slot slot : byKey_)
+    if (columns_.idHash[slot] == hash && sale(slot).id() == id) return slot;
+  return std::nullopt;
+}
+
+SaleIndex::Slot SaleIndex::addSlot(StoredSale stored) {
+  const auto slot = Slot(slotCount());
+  appendFigures(*stored.sale, columns_);
+  appendTexts(*stored.sale, columns_);
+  alive_.push_back(1);
+  added_.push_back(std::move(stored));
+  return slot;
+}
+
+bool SaleIndex::keyLess(Slot a, Slot b) const { return keyLessThan(key(a), key(b)); }
+
+bool SaleIndex::newerFirst(Slot a, Slot b) const {
+  const auto& dates = columns_.dateMicros;
+  return dates[a] != dates[b] ? dates[a] > dates[b] : keyLess(a, b);
+}
+
+bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxKey> keys) {
+  std::sort(keys.begin(), keys.end(), keyLessThan);
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<Slot> fresh;  // in key order, since the keys are
+  bool retired = false;
+  for (auto& key : keys) {
+    const auto old = find(key);
+    std::shared_ptr<const Sale> now = box.get(key).recordAs<Sale>();
+    if (old && now && &sale(*old) == now.get()) continue;
+    if (old) {
+      alive_[*old] = 0;
+      retired = true;
+    }
+    if (now) fresh.push_back(addSlot({std::move(key), std::move(now)}));
+  }
+  if (!retired && fresh.empty()) return false;
+
+  const auto dead = [this](Slot slot) { return alive_[slot] == 0; };
+  const auto merge = [&](std::vector<Slot>& order, auto less) {
+    if (retired) order.erase(std::remove_if(order.begin(), order.end(), dead), order.end());
+    const auto kept = std::ptrdiff_t(order.size());
+    order.insert(order.end(), fresh.begin(), fresh.end());
+    std::sort(order.begin() + kept, order.end(), less);
+    std::inplace_merge(order.begin(), order.begin() + kept, order.end(), less);
+  };
+  // The running totals are stale from the first position that changed.
+  std::size_t firstChange = byKey_.size();
+  if (retired) firstChange = std::size_t(std::find_if(byKey_.begin(), byKey_.end(), dead) - byKey_.begin());
+  merge(byKey_, [this](Slot a, Slot b) { return keyLess(a, b); });
+  if (!fresh.empty()) {
+    const auto at =
+        std::lower_bound(byKey_.begin(), byKey_.end(), fresh.front(), [this](Slot a, Slot b) { return keyLess(a, b); });
+    firstChange = std::min(firstChange, std::size_t(at - byKey_.begin()));
+  }
+  recomputeRunning(firstChange);
+  merge(columns_.newestFirst, [this](Slot a, Slot b) { return newerFirst(a, b); });
+  return true;
+}
+
+void SaleIndex::recomputeRunning(std::size_t from) {
+  auto& running = columns_.running;
+  running.resize(byKey_.size());
+  SaleTotals sum = from == 0 ? SaleTotals{} : running[from - 1];
+  for (std::size_t i = from; i < byKey_.size(); ++i) {
+    sum.revenue += columns_.revenue[byKey_[i]];
+    sum.profit += columns_.profit[byKey_[i]];
+    running[i] = sum;
+  }
+}
+
+// --- filtering --------------------------------------------------------------
+
+std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, const SaleQuery& query) const {
+  if (query.keepsAll()) return order;
+  const bool searching = !query.loweredSearch.empty();
+  const std::vector<std::uint8_t> textHit =
+      searching ? columns_.texts.matching(query.loweredSearch) : std::vector<std::uint8_t>();
+  const auto& dates = columns_.dateMicros;
+  const auto passes = [&](Slot slot) {
+    if (query.microsRange && (dates[slot] < query.microsRange->first || dates[slot] >= query.microsRange->second))
+      return false;
+    if (!searching) return true;
+    // No early exit: a sale has few texts, and a branch per text costs more.
+    std::uint8_t found = 0;
+    for (auto i = columns_.textStart[slot]; i < columns_.textStart[slot + 1]; ++i)
+      found |= textHit[columns_.textIds[i]];
+    return found != 0;
+  };
+  std::vector<Slot> kept;
+  kept.reserve(order.size());
+  if (&order == &byKey_) {
+    // Key order is slot order but for later changes: the columns are read
+    // front to back.
+    for (Slot slot : order)
+      if (passes(slot)) kept.push_back(slot);
+    return kept;
+  }
+  // Any other order: decide in slot order first, then walk the order testing
+  // one byte per slot.
+  std::vector<std::uint8_t> pass(slotCount(), 0);
+  for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = alive_[slot] && passes(slot);
+  for (Slot slot : order)
+    if (pass[slot]) kept.push_back(slot);
+  return kept;
 }
 
 }  // namespace quilvo

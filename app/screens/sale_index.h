@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,41 +13,154 @@
 
 namespace quilvo {
 
-/// What the sales screen needs of one stored sale, worked out once per Sale
-/// object: its date as an instant, its two totals and its search key. Sales
-/// are immutable (an edit stores a new object), so an entry never goes stale.
-struct SaleEntry {
-  explicit SaleEntry(std::shared_ptr<const Sale> sale);
-
-  /// Whether `loweredSearch` (already lowercased, UTF-8) occurs in the
-  /// lowercased name of one of the lines or in the lowercased comment.
-  bool matches(std::string_view loweredSearch) const;
-
-  std::shared_ptr<const Sale> sale;
-  std::int64_t dateMicros;
-  double revenue;
-  double profit;
-  /// The lowercased product names and comment, each followed by a NUL, so a
-  /// match never spans two of them.
-  std::string searchKey;
-};
-
-using SaleEntryPtr = std::shared_ptr<const SaleEntry>;
-
 /// The full Unicode lowercase mapping of a UTF-8 text (ASCII takes a fast path).
 std::string lowercased(std::string_view text);
 
-/// Keeps one SaleEntry per Sale object of a box and hands out the box's
-/// entries in key order. Reading a box whose sales are the same objects as
-/// last time costs one pass over the box and no string work.
-class SaleIndex {
+/// Revenue and profit summed from 0.
+struct SaleTotals {
+  double revenue = 0;
+  double profit = 0;
+};
+
+/// The distinct lowercased texts (product names, comments) of a ledger, back
+/// to back in one buffer: a shop sells the same few products again and
+/// again, so a search reads each distinct text once, not once per sale.
+class SearchTexts {
  public:
-  /// Every sale of `box` in key order; values that are not sales are skipped.
-  const std::vector<SaleEntryPtr>& inKeyOrder(const brimlo::BoxBaseImpl& box);
+  using Id = std::uint32_t;
+
+  /// The id of the lowercased form of `text`; added when new.
+  Id add(std::string_view text);
+  std::size_t size() const noexcept { return starts_.size() - 1; }
+  /// One flag per id: 1 when `loweredSearch` (lowercased UTF-8) occurs
+  /// within that text. An empty search occurs in every text.
+  std::vector<std::uint8_t> matching(std::string_view loweredSearch) const;
 
  private:
-  std::vector<SaleEntryPtr> ordered_;
-  std::unordered_map<const brimlo::Record*, SaleEntryPtr> bySale_;
+  std::string lowered_;
+  std::vector<std::size_t> starts_{0};  // text `id` is lowered_[starts_[id], starts_[id + 1])
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, Id, TextHash, std::equal_to<>> byText_;
+};
+
+/// A sale of the box with its key, as the index takes it.
+struct StoredSale {
+  brimlo::BoxKey key;
+  std::shared_ptr<const Sale> sale;
+};
+
+/// What the sales screen filters and shows by: whole-day date bounds as
+/// instants (`from` included, `until` excluded) and a lowercased search.
+struct SaleQuery {
+  std::string loweredSearch;
+  std::optional<std::pair<std::int64_t, std::int64_t>> microsRange;
+
+  bool keepsAll() const { return loweredSearch.empty() && !microsRange; }
+};
+
+/// Every sale of box "sales" as the sales screen reads it. One slot per Sale
+/// object holds what the screen needs of it, worked out once: date, totals
+/// and search texts. The live slots are kept in key order and newest first
+/// (equal dates in key order), with running totals in key order, so a
+/// filter is one pass over flat arrays and a change costs a merge, not a sort.
+///
+/// Slots never change and are never reused: an edit (a new Sale object under
+/// the old key) or a deletion retires the old slot, and the index keeps the
+/// Sale alive as long as it lives, so a list that still shows it stays valid.
+///
+/// Built in steps, so that the expensive ones may run on a worker thread:
+///   SaleIndex index(SaleIndex::salesOf(box));      // UI thread: the box walk
+///   Columns columns = SaleIndex::figures(sales);   // any thread
+///   SaleIndex::sortNewestFirst(columns); SaleIndex::addTexts(sales, columns);
+///   index.adopt(std::move(columns));               // UI thread
+/// Until adopt(), only sale(), key() and slotCount() may be used.
+class SaleIndex {
+ public:
+  using Slot = std::uint32_t;
+  using Sales = std::vector<StoredSale>;
+
+  /// The derived data of the slots.
+  struct Columns {
+    std::vector<std::int64_t> dateMicros;
+    std::vector<double> revenue;
+    std::vector<double> profit;
+    /// A hash of each sale's id, so that looking for an id reads one flat array.
+    std::vector<std::size_t> idHash;
+    /// The texts of slot s are textIds[textStart[s]] up to textIds[textStart[s + 1]].
+    std::vector<std::uint32_t> textStart{0};
+    std::vector<SearchTexts::Id> textIds;
+    SearchTexts texts;
+    std::vector<Slot> newestFirst;
+    /// In key order: the totals of the first i + 1 live sales.
+    std::vector<SaleTotals> running;
+  };
+
+  SaleIndex() = default;
+  /// Takes `sales`, in key order, as slots 0 to sales.size() - 1.
+  explicit SaleIndex(Sales sales);
+
+  /// Every sale of `box` in key order; values that are not sales are skipped.
+  static Sales salesOf(const brimlo::BoxBaseImpl& box);
+
+  /// Dates, totals and running totals of `sales` (slots in key order).
+  static Columns figures(const Sales& sales);
+  /// The `count` newest of the first `columns.dateMicros.size()` slots, newest
+  /// first, equal dates in slot order.
+  static std::vector<Slot> newest(const Columns& columns, std::size_t count);
+  /// Fills `columns.newestFirst` with every slot of figures().
+  static void sortNewestFirst(Columns& columns);
+  /// The search texts of `sales`.
+  static void addTexts(const Sales& sales, Columns& columns);
+  /// All of the above, for a ledger small enough to index on the spot.
+  static Columns derive(const Sales& sales);
+
+  /// Installs the columns worked out for the slots given at construction.
+  void adopt(Columns columns);
+  bool adopted() const noexcept { return adopted_; }
+
+  std::size_t slotCount() const noexcept { return base_->size() + added_.size(); }
+  const StoredSale& stored(Slot slot) const {
+    return slot < base_->size() ? (*base_)[slot] : added_[slot - base_->size()];
+  }
+  const Sale& sale(Slot slot) const { return *stored(slot).sale; }
+  const brimlo::BoxKey& key(Slot slot) const { return stored(slot).key; }
+  /// The sales the index was built on; shared so that a worker may read them.
+  std::shared_ptr<const Sales> base() const noexcept { return base_; }
+
+  /// Live sales.
+  std::size_t size() const noexcept { return adopted_ ? byKey_.size() : base_->size(); }
+  const std::vector<Slot>& inKeyOrder() const noexcept { return byKey_; }
+  const std::vector<Slot>& newestFirst() const noexcept { return columns_.newestFirst; }
+  /// Totals of the live sales, summed in key order.
+  SaleTotals totals() const { return columns_.running.empty() ? SaleTotals{} : columns_.running.back(); }
+  /// The live slot under `key`, if any.
+  std::optional<Slot> find(const brimlo::BoxKey& key) const;
+  /// The first live slot in key order whose sale has `id`, if any.
+  std::optional<Slot> findById(std::string_view id) const;
+
+  /// Brings the slots of `keys` in line with what the open `box` holds under
+  /// them now: retires slots whose sale left, adds slots for new sale objects.
+  /// Keys may repeat. True when anything changed.
+  bool refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxKey> keys);
+
+  /// The slots of `order` (a list of live slots) that pass `query`, in that order.
+  std::vector<Slot> select(const std::vector<Slot>& order, const SaleQuery& query) const;
+
+ private:
+  Slot addSlot(StoredSale stored);
+  bool keyLess(Slot a, Slot b) const;
+  bool newerFirst(Slot a, Slot b) const;
+  void recomputeRunning(std::size_t from);
+
+  std::shared_ptr<const Sales> base_ = std::make_shared<const Sales>();
+  Sales added_;
+  Columns columns_;
+  std::vector<std::uint8_t> alive_;
+  std::vector<Slot> byKey_;
+  bool adopted_ = false;
 };
 
 }  // namespace quilvo

@@ -9,15 +9,23 @@
 
 namespace quilvo {
 
-/// The sale cards of the sales screen, in display order. Holds its own
-/// references to the shown sales, so it keeps showing them until the screen
-/// hands it a new list, whatever happens to the box meanwhile. Texts are
-/// made only for the rows a view asks for.
+/// The sale cards of the sales screen, in display order: slots of the
+/// screen's SaleIndex, which keeps every shown sale alive, so the list keeps
+/// showing them until the screen hands it new rows, whatever happens to the
+/// box meanwhile. Texts are made only for the rows a view asks for.
+///
+/// New rows never reset the model: rows change in place (removals, moves,
+/// insertions), so the cards a view keeps for sales that stay on the list
+/// survive every re-filter. The exact changes are worked out for the first
+/// kExactRows rows (the ones a view shows, unless scrolled far); the rows
+/// after them are removed and inserted as two blocks, so that a change of a
+/// million rows costs a handful of signals.
 class SalesListModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Owned by SalesScreen")
  public:
+  using Slot = SaleIndex::Slot;
   enum Role {
     SaleIdRole = Qt::UserRole + 1,
     ItemLinesRole,  ///< "café x2" for at most the first two lines
@@ -26,19 +34,31 @@ class SalesListModel : public QAbstractListModel {
     DateTextRole,  ///< day/month without leading zeros: "5/3"
     RevenueTextRole,
   };
+  static constexpr std::size_t kExactRows = 200;
 
-  explicit SalesListModel(QObject* parent = nullptr);
+  /// Shows slots of `index`, which must outlive the model.
+  explicit SalesListModel(const SaleIndex& index, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  /// Replaces every row.
-  void setSales(std::vector<SaleEntryPtr> sales);
-  const std::vector<SaleEntryPtr>& sales() const noexcept { return sales_; }
+  /// Makes `rows` (distinct slots) the shown rows, changing them in place.
+  void setRows(std::vector<Slot> rows);
+  /// The shown slots, in order.
+  std::vector<Slot> rows() const;
+  /// The slot shown at `row` (0 <= row < rowCount()).
+  Slot slotAt(std::size_t row) const { return row < head_.size() ? head_[row] : tail_[row - head_.size()]; }
 
  private:
-  std::vector<SaleEntryPtr> sales_;
+  std::size_t size() const noexcept { return head_.size() + tail_.size(); }
+  void replaceHead(const std::vector<Slot>& target);
+
+  const SaleIndex& index_;
+  // The rows are head_ then tail_; head_ holds the first kExactRows of them,
+  // so that changing it in place never moves the million rows behind it.
+  std::vector<Slot> head_;
+  std::vector<Slot> tail_;
 };
 
 /// "5/3" for 5 March: the local day and month of `date`.

@@ -1,7 +1,6 @@
 #include "sales_screen.h"
 
 #include <QPointer>
-#include <algorithm>
 #include <cstring>
 
 #include "brimlo_impl.h"
@@ -20,9 +19,13 @@ std::int64_t midnightMicros(QDate day) {
 
 }  // namespace
 
-SalesScreenState::SalesScreenState(QObject* parent) : SalesScreenState(brimlo::Brimlo(), parent) {}
+SalesScreenState::SalesScreenState(QObject* parent) : SalesScreenState(brimlo::Brimlo(), LoadOptions{}, parent) {}
 
-SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, QObject* parent) : QObject(parent), root_(root) {
+SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, QObject* parent)
+    : SalesScreenState(root, LoadOptions{}, parent) {}
+
+SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, LoadOptions options, QObject* parent)
+    : QObject(parent), root_(root), options_(options) {
   if (!root_.isBoxOpen("settings")) root_.openBox<AppSettings>("settings");
   if (root_.isBoxOpen("sales")) {
     attach(root_.box<Sale>("sales"));
@@ -38,20 +41,86 @@ SalesScreenState::~SalesScreenState() = default;
 
 void SalesScreenState::attach(std::shared_ptr<brimlo::BoxBaseImpl> box) {
   box_ = std::move(box);
-  listener_ = std::make_unique<BoxChangeListener>(box_, [this] { updateTotals(); });
-  emit readyChanged();
-  _loadSales();
+  // Listening and reading the box in one go: every change event from here
+  // on is a change the index has not seen.
+  changes_.emplace(box_->watch().listen([this](const brimlo::BoxEvent& event) { onBoxChanged(event.key); }));
+  index_ = SaleIndex(SaleIndex::salesOf(*box_));
+  if (index_.size() < options_.backgroundFrom) {
+    index_.adopt(SaleIndex::derive(*index_.base()));
+    setTotals(index_.size() > 0, index_.totals());
+    ready_ = true;
+    emit readyChanged();
+    _loadSales();
+    return;
+  }
+  loader_ = std::make_unique<SaleIndexLoader>(
+      index_.base(), options_.newestFirstShown,
+      [this](std::vector<SaleIndex::Slot> newest, SaleTotals totals) { showNewest(std::move(newest), totals); },
+      [this](SaleIndex::Columns columns) { finishLoading(std::move(columns)); });
+  emit loadingChanged();
 }
 
-QString SalesScreenState::totalRevenueText() const { return moneyText(totalRevenue_); }
-QString SalesScreenState::totalProfitText() const { return moneyText(totalProfit_); }
+void SalesScreenState::showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals) {
+  setTotals(index_.size() > 0, totals);
+  ready_ = true;
+  emit readyChanged();
+  // Unfiltered: a search typed in the meantime waits for the whole index.
+  if (order_ == Order::NewestFirst && query().keepsAll()) model_.setRows(std::move(newest));
+}
+
+void SalesScreenState::finishLoading(SaleIndex::Columns columns) {
+  index_.adopt(std::move(columns));
+  // Called from the loader: it goes once this call has returned.
+  SaleIndexLoader* done = loader_.release();
+  done->setParent(this);
+  done->deleteLater();
+  emit loadingChanged();
+  if (!usable()) return;
+  syncIndex();
+  setTotals(index_.size() > 0, index_.totals());
+  show(order_);
+  for (const QString& id : std::exchange(deletesPutOff_, {})) _deleteSale(id);
+}
+
+void SalesScreenState::onBoxChanged(const brimlo::BoxKey& key) {
+  changedKeys_.push_back(key);
+  if (syncPosted_) return;
+  // One sync for every event queued by now: a batch of writes raises one
+  // event per key, all of them ahead of this task.
+  syncPosted_ = true;
+  brimlo::EventLoop::current().post([self = QPointer<SalesScreenState>(this)] {
+    if (!self) return;
+    self->syncPosted_ = false;
+    self->syncIndex();
+  });
+}
+
+bool SalesScreenState::syncIndex() {
+  if (changedKeys_.empty() || !index_.adopted() || !usable()) return false;
+  if (!index_.refresh(*box_, std::exchange(changedKeys_, {}))) return false;
+  setTotals(index_.size() > 0, index_.totals());
+  return true;
+}
+
+void SalesScreenState::setTotals(bool hasSales, SaleTotals totals) {
+  // Compare bit patterns so that a NaN total still counts as unchanged.
+  if (hasSales == hasSales_ && std::memcmp(&totals.revenue, &totals_.revenue, sizeof(double)) == 0 &&
+      std::memcmp(&totals.profit, &totals_.profit, sizeof(double)) == 0)
+    return;
+  hasSales_ = hasSales;
+  totals_ = totals;
+  emit totalsChanged();
+}
+
+QString SalesScreenState::totalRevenueText() const { return moneyText(totals_.revenue); }
+QString SalesScreenState::totalProfitText() const { return moneyText(totals_.profit); }
 
 void SalesScreenState::setSearchText(const QString& text) {
   if (text == searchText_) return;
   searchText_ = text;
   loweredSearch_ = searchText_.toLower().toStdString();
   emit searchTextChanged();
-  refilter();
+  if (usable()) show(Order::KeyOrder);
 }
 
 QString SalesScreenState::rangeText() const {
@@ -66,103 +135,69 @@ void SalesScreenState::setDateRange(QDate first, QDate last) {
   if (!first.isValid() || !last.isValid()) return;
   range_ = DayRange{first, last};
   emit rangeChanged();
-  refilter();
+  if (usable()) show(Order::KeyOrder);
 }
 
 void SalesScreenState::clearDateRange() {
   range_.reset();
   emit rangeChanged();
-  refilter();
+  if (usable()) show(Order::KeyOrder);
 }
 
-std::vector<SaleEntryPtr> SalesScreenState::_filterSales(const std::vector<SaleEntryPtr>& sales,
-                                                         std::string_view loweredSearch,
-                                                         const std::optional<DayRange>& range) {
-  std::int64_t from = 0, until = 0;
-  if (range) {
-    from = midnightMicros(range->first);
-    until = midnightMicros(range->last) + kMicrosPerDay;
-  }
-  std::vector<SaleEntryPtr> kept;
-  kept.reserve(sales.size());
-  for (const auto& entry : sales) {
-    if (!entry->matches(loweredSearch)) continue;
-    if (range && (entry->dateMicros < from || entry->dateMicros >= until)) continue;
-    kept.push_back(entry);
-  }
-  return kept;
+SaleQuery SalesScreenState::query() const {
+  SaleQuery query;
+  query.loweredSearch = loweredSearch_;
+  if (range_) query.microsRange = {midnightMicros(range_->first), midnightMicros(range_->last) + kMicrosPerDay};
+  return query;
+}
+
+// A load shows newest first; a re-filter keeps the box's key order: the
+// oldest sale first.
+void SalesScreenState::show(Order order) {
+  order_ = order;
+  ++shown_;
+  if (!index_.adopted()) return;  // the end of the first load shows it
+  syncIndex();
+  model_.setRows(index_.select(order == Order::NewestFirst ? index_.newestFirst() : index_.inKeyOrder(), query()));
 }
 
 void SalesScreenState::_loadSales() {
-  if (!box_ || !box_->isOpen()) return;  // closed by a restore: this screen is on its way out
-  const auto& inKeyOrder = index_.inKeyOrder(*box_);
-  // Newest first, equal dates in key order. Sorting (date, position) pairs
-  // keeps the comparisons in one flat array.
-  std::vector<std::pair<std::int64_t, std::uint32_t>> order;
-  order.reserve(inKeyOrder.size());
-  for (std::size_t i = 0; i < inKeyOrder.size(); ++i) order.emplace_back(inKeyOrder[i]->dateMicros, std::uint32_t(i));
-  std::sort(order.begin(), order.end(),
-            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-  std::vector<SaleEntryPtr> sorted;
-  sorted.reserve(order.size());
-  for (const auto& [date, position] : order) sorted.push_back(inKeyOrder[position]);
-  model_.setSales(_filterSales(sorted, loweredSearch_, range_));
-  updateTotals();
+  if (!usable()) return;  // closed by a restore: this screen is on its way out
+  show(Order::NewestFirst);
+  // A write made just before this load (the new-sale screen saves, then
+  // closes) has its change event still queued, ahead of this check.
+  brimlo::EventLoop::current().post([self = QPointer<SalesScreenState>(this), load = shown_] {
+    if (self) self->checkAfterLoad(load);
+  });
 }
 
-// Unlike a load, a re-filter keeps the box's key order: the oldest sale first.
-void SalesScreenState::refilter() {
-  if (!box_ || !box_->isOpen()) return;
-  // The totals need no update: they follow the box's change events.
-  model_.setSales(_filterSales(index_.inKeyOrder(*box_), loweredSearch_, range_));
-}
-
-SalesScreenState::Totals SalesScreenState::sumTotals(const std::vector<SaleEntryPtr>& sales) {
-  Totals totals;
-  for (const auto& entry : sales) {
-    totals.revenue += entry->revenue;
-    totals.profit += entry->profit;
-  }
-  return totals;
-}
-
-void SalesScreenState::updateTotals() {
-  if (!box_ || !box_->isOpen()) return;
-  const auto& all = index_.inKeyOrder(*box_);
-  const Totals totals = sumTotals(all);
-  const bool hasSales = !all.empty();
-  // Compare bit patterns so that a NaN total still counts as unchanged.
-  if (hasSales == hasSales_ && std::memcmp(&totals.revenue, &totalRevenue_, sizeof(double)) == 0 &&
-      std::memcmp(&totals.profit, &totalProfit_, sizeof(double)) == 0)
-    return;
-  hasSales_ = hasSales;
-  totalRevenue_ = totals.revenue;
-  totalProfit_ = totals.profit;
-  emit totalsChanged();
+void SalesScreenState::checkAfterLoad(std::uint64_t load) {
+  if (load == shown_ && usable() && syncIndex()) show(Order::NewestFirst);
 }
 
 void SalesScreenState::_deleteSale(const QString& id) {
-  if (!box_ || !box_->isOpen()) return;
-  const std::string wanted = id.toStdString();
-  std::optional<brimlo::BoxKey> found;
-  for (const auto& entry : index_.inKeyOrder(*box_)) {
-    if (entry->sale->id() == wanted) {
-      found = entry->sale->key();
-      break;
-    }
+  if (!usable()) return;
+  if (loading()) {
+    deletesPutOff_ << id;
+    return;
   }
-  if (!found) return;
+  syncIndex();
+  const auto slot = index_.findById(id.toStdString());
+  if (!slot) return;
+  const brimlo::BoxKey key = index_.key(*slot);
   // Not awaited: the box has dropped the entry from memory already, so the
-  // load below no longer lists it. A failed write restores it in the box.
-  box_->deleteKey(*found);
+  // load below no longer lists it. A failed write restores it in the box,
+  // and its change event brings it back into the index.
+  box_->deleteKey(key);
+  changedKeys_.push_back(key);
   _loadSales();
   emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("error"));
 }
 
 QVariant SalesScreenState::saleAt(int row) const {
-  const auto& shown = model_.sales();
-  if (row < 0 || std::size_t(row) >= shown.size()) return {};
-  return recordToVariant(std::const_pointer_cast<Sale>(shown[std::size_t(row)]->sale));
+  if (row < 0 || row >= model_.rowCount()) return {};
+  const auto& sale = index_.stored(model_.slotAt(std::size_t(row))).sale;
+  return recordToVariant(std::const_pointer_cast<Sale>(sale));
 }
 
 }  // namespace quilvo

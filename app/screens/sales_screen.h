@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "app_types.h"
-#include "box_change_listener.h"
 #include "calendar_selection.h"
 #include "sale_index.h"
+#include "sale_index_loader.h"
 #include "sales_list_model.h"
 
 namespace brimlo {
@@ -30,10 +30,18 @@ struct DayRange {
 /// load, box order after a re-filter), the search text, the date range and
 /// the totals over every sale of box "sales". Lives on the UI thread; the
 /// view reads `sales` and the text properties and calls the invokables.
+///
+/// The screen keeps a SaleIndex of the box, worked out once and then kept up
+/// to date from the box's change events, totals included; a load or a
+/// re-filter is one pass over it. A big ledger is indexed on a worker thread
+/// (SaleIndexLoader): the newest sales and the totals show as soon as the
+/// dates are read, the rest once the index is complete; until then `loading`
+/// holds, loads and re-filters wait for it and deletions are put off.
 class SalesScreenState : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   Q_PROPERTY(bool hasSales READ hasSales NOTIFY totalsChanged)
   Q_PROPERTY(double totalRevenue READ totalRevenue NOTIFY totalsChanged)
   Q_PROPERTY(double totalProfit READ totalProfit NOTIFY totalsChanged)
@@ -48,18 +56,31 @@ class SalesScreenState : public QObject {
   Q_PROPERTY(SalesListModel* sales READ sales CONSTANT)
 
  public:
+  /// How a ledger is loaded.
+  struct LoadOptions {
+    /// From this many sales on, the index is worked out on a worker thread.
+    std::size_t backgroundFrom = 20'000;
+    /// How many of the newest sales show before the index is complete.
+    std::size_t newestFirstShown = 60;
+  };
+
   /// On the program's store root.
   explicit SalesScreenState(QObject* parent = nullptr);
   /// On `root`, which must outlive the screen. Takes the open box "sales"
   /// (opening it first when it is not open) and loads; opens box "settings"
   /// when it is not open yet.
   explicit SalesScreenState(brimlo::BrimloImpl& root, QObject* parent = nullptr);
+  SalesScreenState(brimlo::BrimloImpl& root, LoadOptions options, QObject* parent = nullptr);
+  /// Waits for a worker still indexing (see SaleIndexLoader).
   ~SalesScreenState() override;
 
-  bool ready() const noexcept { return box_ != nullptr; }
+  /// The totals are known (and, when there are sales, the newest are shown).
+  bool ready() const noexcept { return ready_; }
+  /// The first load of a big ledger is still running.
+  bool loading() const noexcept { return loader_ != nullptr; }
   bool hasSales() const noexcept { return hasSales_; }
-  double totalRevenue() const noexcept { return totalRevenue_; }
-  double totalProfit() const noexcept { return totalProfit_; }
+  double totalRevenue() const noexcept { return totals_.revenue; }
+  double totalProfit() const noexcept { return totals_.profit; }
   QString totalRevenueText() const;
   QString totalProfitText() const;
   const QString& searchText() const noexcept { return searchText_; }
@@ -93,20 +114,12 @@ class SalesScreenState : public QObject {
   /// "sale"), or an invalid variant.
   Q_INVOKABLE QVariant saleAt(int row) const;
 
-  struct Totals {
-    double revenue = 0;
-    double profit = 0;
-  };
-  /// Revenue and profit summed over `sales` in their order, from 0.
-  static Totals sumTotals(const std::vector<SaleEntryPtr>& sales);
-
-  /// Keeps the sales of `sales` (in their order) that match `loweredSearch`
-  /// and, when set, fall within `range`.
-  static std::vector<SaleEntryPtr> _filterSales(const std::vector<SaleEntryPtr>& sales, std::string_view loweredSearch,
-                                                const std::optional<DayRange>& range);
+  /// The filter of the current search text and date range.
+  SaleQuery query() const;
 
  signals:
   void readyChanged();
+  void loadingChanged();
   void totalsChanged();
   void searchTextChanged();
   void rangeChanged();
@@ -114,21 +127,37 @@ class SalesScreenState : public QObject {
   void messageRequested(const QString& text, const QString& kind);
 
  private:
+  enum class Order { NewestFirst, KeyOrder };
+
   void attach(std::shared_ptr<brimlo::BoxBaseImpl> box);
-  void refilter();
-  void updateTotals();
+  void showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals);
+  void finishLoading(SaleIndex::Columns columns);
+  void onBoxChanged(const brimlo::BoxKey& key);
+  bool syncIndex();
+  void show(Order order);
+  void checkAfterLoad(std::uint64_t load);
+  void setTotals(bool hasSales, SaleTotals totals);
+  bool usable() const { return box_ && box_->isOpen(); }
 
   brimlo::BrimloImpl& root_;
+  LoadOptions options_;
   std::shared_ptr<brimlo::BoxBaseImpl> box_;
-  std::unique_ptr<BoxChangeListener> listener_;
+  std::optional<brimlo::EventStream<brimlo::BoxEvent>::Subscription> changes_;
   SaleIndex index_;
-  SalesListModel model_;
+  SalesListModel model_{index_};
+  std::unique_ptr<SaleIndexLoader> loader_;
+  std::vector<brimlo::BoxKey> changedKeys_;  // changed since the index last looked
+  bool syncPosted_ = false;
+  bool changedSinceShown_ = false;
+  std::uint64_t shown_ = 0;  // counts the list's loads and re-filters
+  Order order_ = Order::NewestFirst;
+  QStringList deletesPutOff_;
   QString searchText_;
   std::string loweredSearch_;
   std::optional<DayRange> range_;
+  bool ready_ = false;
   bool hasSales_ = false;
-  double totalRevenue_ = 0;
-  double totalProfit_ = 0;
+  SaleTotals totals_;
 };
 
 }  // namespace quilvo

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "screens/date_range_selection.h"
 #include "screens/money.h"
@@ -309,6 +310,138 @@ class SalesScreenTest : public QObject {
     QCOMPARE(item(window, "messageBar")->property("kind").toString(), QStringLiteral("error"));
     QTRY_COMPARE(item(window, "revenueCardAmount")->property("text").toString(), QStringLiteral("$10.00"));
     QTRY_COMPARE(item(window, "saleCard_0")->property("saleId").toString(), QStringLiteral("older"));
+  }
+
+  // Every re-filter, load and deletion changes rows in place: no reset, and
+  // a view's handle on a card whose sale stays keeps pointing at that sale.
+  void noModelResetOnReFilter() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    env.await(box->add(makeSimpleSale("pan", 1, "m1", DateTime::local(2024, 3, 1, 9))));
+    env.await(box->add(makeSimpleSale("pan", 2, "m3", DateTime::local(2024, 3, 3, 9))));
+    env.await(box->add(makeSimpleSale("leche", 3, "m2", DateTime::local(2024, 3, 2, 9))));
+    SalesScreenState state;
+    auto* model = state.sales();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(model, &QAbstractItemModel::modelAboutToBeReset);
+    QCOMPARE(shownIds(state), (QStringList{"m3", "m2", "m1"}));
+    const QPersistentModelIndex m3(model->index(0));
+
+    state.setSearchText("p");
+    QCOMPARE(shownIds(state), (QStringList{"m1", "m3"}));
+    QCOMPARE(m3.row(), 1);
+    state.setSearchText("");
+    state.setDateRange(QDate(2024, 3, 2), QDate(2024, 3, 3));
+    QCOMPARE(shownIds(state), (QStringList{"m3", "m2"}));
+    state.clearDateRange();
+    state._loadSales();
+    QCOMPARE(shownIds(state), (QStringList{"m3", "m2", "m1"}));
+    state._deleteSale("m2");
+    QCOMPARE(shownIds(state), (QStringList{"m3", "m1"}));
+    QCOMPARE(m3.row(), 0);
+    QCOMPARE(resets.count(), 0);
+    env.settle();
+    QCOMPARE(state.totalRevenue(), 3.0);
+  }
+
+  // The new-sale and edit screens write, close, and the sales screen loads
+  // before the box's change event is delivered: the list catches up as soon
+  // as it is, new sale first, the edited one re-sorted by its new date.
+  void loadRightAfterAWriteCatchesUp() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    env.await(box->add(makeSimpleSale("pan", 1, "old", DateTime::local(2024, 3, 1, 9))));
+    const auto edited = env.await(box->add(makeSimpleSale("té", 1, "edited", DateTime::local(2024, 3, 2, 9))));
+    SalesScreenState state;
+    QSignalSpy totals(&state, &SalesScreenState::totalsChanged);
+    QCOMPARE(shownIds(state), (QStringList{"edited", "old"}));
+
+    box->add(makeSimpleSale("leche", 5, "new", DateTime::local(2024, 3, 5, 9)));
+    state._loadSales();
+    QTRY_COMPARE(shownIds(state), (QStringList{"new", "edited", "old"}));
+    QCOMPARE(state.totalRevenue(), 7.0);
+
+    box->put(brimlo::BoxKey(edited), makeSimpleSale("té", 2, "edited", DateTime::local(2024, 2, 28, 9)));
+    state._loadSales();
+    QTRY_COMPARE(shownIds(state), (QStringList{"new", "old", "edited"}));
+    QCOMPARE(state.totalRevenue(), 8.0);
+    QVERIFY(totals.count() >= 2);
+  }
+
+  // A ledger indexed on a worker thread: the newest cards and the totals
+  // first, then every card, added to the ones shown; a search typed and a
+  // swipe made meanwhile take effect once the index is complete.
+  void bigLedgerLoadsInTheBackground() {
+    AppTestEnvironment env;
+    auto box = env.salesBox();
+    for (int day = 1; day <= 6; ++day)
+      env.await(box->add(
+          makeSimpleSale(day % 2 ? "pan" : "leche", day, "d" + std::to_string(day), DateTime::local(2024, 3, day, 9))));
+    const SalesScreenState::LoadOptions options{.backgroundFrom = 1, .newestFirstShown = 2};
+    {
+      SalesScreenState state(brimlo::Brimlo(), options);
+      QAbstractItemModelTester tester(state.sales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+      QSignalSpy resets(state.sales(), &QAbstractItemModel::modelAboutToBeReset);
+      QSignalSpy inserted(state.sales(), &QAbstractItemModel::rowsInserted);
+      QVERIFY(state.loading());
+      QVERIFY(!state.ready());
+      QTRY_VERIFY(state.ready());
+      QCOMPARE(state.totalRevenue(), 21.0);
+      QTRY_VERIFY(!state.loading());
+      QCOMPARE(shownIds(state), (QStringList{"d6", "d5", "d4", "d3", "d2", "d1"}));
+      // The two newest first, then the others after them.
+      QCOMPARE(inserted.count(), 2);
+      QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+      QCOMPARE(inserted.at(0).at(2).toInt(), 1);
+      QCOMPARE(inserted.at(1).at(1).toInt(), 2);
+      QCOMPARE(resets.count(), 0);
+    }
+    {
+      SalesScreenState state(brimlo::Brimlo(), options);
+      QSignalSpy messages(&state, &SalesScreenState::messageRequested);
+      state.setSearchText("pan");
+      state._deleteSale("d3");
+      QVERIFY(state.loading());
+      QCOMPARE(box->length(), std::size_t(6));  // put off until the index is complete
+      QTRY_VERIFY(!state.loading());
+      QCOMPARE(box->length(), std::size_t(5));
+      QCOMPARE(messages.count(), 1);
+      QCOMPARE(shownIds(state), (QStringList{"d5", "d1"}));  // the load after the deletion sorts
+      state.setSearchText("pa");
+      QCOMPARE(shownIds(state), (QStringList{"d1", "d5"}));
+      QTRY_COMPARE(state.totalRevenue(), 18.0);
+    }
+  }
+
+  // Only the first showing of the list plays the cards' entrance. A filter
+  // keeps the cards of the sales that stay, and the cards it brings in
+  // appear at once.
+  void reFilterKeepsCardsAndPlaysNoEntrance() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 1, "a", DateTime::local(2024, 3, 1))));
+    env.await(env.salesBox()->add(makeSimpleSale("leche", 2, "b", DateTime::local(2024, 3, 2))));
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 3, "c", DateTime::local(2024, 3, 3))));
+    AppTestWindow window(env);
+    const auto cards = [&] {
+      std::map<QString, QQuickItem*> bySale;
+      for (int row = 0; row < 3; ++row)
+        if (QQuickItem* card = window.find("saleCard_" + QString::number(row)))
+          bySale[card->property("saleId").toString()] = card;
+      return bySale;
+    };
+    QTRY_COMPARE(cards().size(), std::size_t(3));
+    QTRY_COMPARE(cards().at("a")->opacity(), 1.0);
+    const QPointer<QQuickItem> cardOfA = cards().at("a");
+    QQuickItem* field = item(window, "searchField");
+
+    field->setProperty("text", QStringLiteral("pan"));
+    QTRY_COMPARE(cards().size(), std::size_t(2));
+    QCOMPARE(cards().at("a"), cardOfA.data());
+    field->setProperty("text", QString());
+    QTRY_COMPARE(cards().size(), std::size_t(3));
+    QCOMPARE(cards().at("a"), cardOfA.data());
+    QQuickItem* cardOfB = cards().at("b");
+    QCOMPARE(cardOfB->opacity(), 1.0);
   }
 
   void dateRangeSelection() {
