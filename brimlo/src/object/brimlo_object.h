@@ -25,6 +25,8 @@ class BrimloObject : public Record {
   BrimloObject& operator=(const BrimloObject&) = delete;
   ~BrimloObject() override;
 
+  BrimloObject* asBrimloObject() noexcept final { return this; }
+
   /// The box that stores the record, or nullptr.
   std::shared_ptr<BoxBaseImpl> box() const { return box_.lock(); }
   const std::optional<BoxKey>& key() const noexcept { return key_; }
