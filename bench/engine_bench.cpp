@@ -2,8 +2,11 @@
 // file limit, all measured in the same run. Prints times per record and the
 // ratios the engine is held to:
 //   add       <= 1.3x one write() of a pre-encoded frame per record
-//   reopen    <= 3x   one read of the file + CRC + ordered index
-//   memory    <= 3x   the encoded size per live sale
+//   add       ahead of LevelDB
+//   reopen    <= 2x   one read of the file + CRC + ordered index
+//   memory    <= 2x   the encoded size per live sale
+// Peak memory at reopen is measured in a fresh process for Brimlo, the raw
+// read and the peers alike.
 // Usage: engine_bench [N ...]      (default: 100000 1000000)
 
 #include <fcntl.h>
@@ -151,21 +154,35 @@ double rawAppend(const std::string& path, const std::vector<std::string>& frames
   return s;
 }
 
-// One read of the file, CRC over every frame, an ordered index key -> offset.
-double rawReadCrcIndex(const std::string& path, std::size_t expected) {
-  auto start = Clock::now();
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  // Keys arrive in order, so a sorted array is the cheapest ordered index.
+// The raw limit of a replay: the whole file in one read() into a buffer that
+// is never zero-filled, CRC over every frame and an ordered index key ->
+// offset. The fastest honest read of the same bytes: nothing is decoded.
+struct RawReplay {
+  std::unique_ptr<std::uint8_t[]> bytes;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> index;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+};
+
+RawReplay rawReplay(const std::string& path) {
+  RawReplay replay;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("open " + path);
+  const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
+  replay.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, replay.bytes.get() + got, size - got, static_cast<off_t>(got));
+    if (n <= 0) throw std::runtime_error("read " + path);
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  // Keys arrive in order, so a sorted array is the cheapest ordered index.
+  auto& index = replay.index;
+  const std::uint8_t* p = replay.bytes.get();
   std::size_t off = 0;
-  while (off + 4 <= bytes.size()) {
+  while (off + 4 <= size) {
     std::uint32_t len;
     std::memcpy(&len, p + off, 4);
-    if (len < 8 || off + len > bytes.size()) break;
+    if (len < 8 || off + len > size) break;
     std::uint32_t stored;
     std::memcpy(&stored, p + off + len - 4, 4);
     if (brimlo::Crc32::compute(p, off, len - 4) != stored) break;
@@ -175,8 +192,14 @@ double rawReadCrcIndex(const std::string& path, std::size_t expected) {
     off += len;
   }
   if (!std::is_sorted(index.begin(), index.end())) std::sort(index.begin(), index.end());
+  return replay;
+}
+
+double rawReadCrcIndex(const std::string& path, std::size_t expected) {
+  auto start = Clock::now();
+  const RawReplay replay = rawReplay(path);
   double s = secondsSince(start);
-  if (index.size() != expected) throw std::runtime_error("raw index size mismatch");
+  if (replay.index.size() != expected) throw std::runtime_error("raw index size mismatch");
   return s;
 }
 
@@ -311,20 +334,46 @@ long peakRssKb() {
   return 0;
 }
 
-// Run as `engine_bench --reopen-child DIR`: opens the box and prints how much
-// the peak resident memory grew, in bytes.
-int reopenChild(const std::string& dir) {
+// Run as `engine_bench --reopen-child STORE PATH` (STORE: brimlo, raw,
+// leveldb or sqlite): opens the store, loads every record and prints how
+// much the peak resident memory grew, in bytes.
+int reopenChild(const std::string& kind, const std::string& path) {
   const long before = currentRssKb();
-  BrimloStore store;
-  store.open(dir);
+  std::size_t loaded = 0;
+  if (kind == "brimlo") {
+    BrimloStore store;
+    store.open(path);
+    loaded = store.box->length();
+  } else if (kind == "raw") {
+    loaded = rawReplay(path).index.size();
+  } else if (kind == "leveldb") {
+    auto db = leveldbOpen(path);
+    std::vector<std::string> rows;
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->SeekToFirst(); it->Valid(); it->Next()) rows.emplace_back(it->value().ToString());
+    loaded = rows.size();
+  } else if (kind == "sqlite") {
+    sqlite3* db = sqliteOpen(path, "NORMAL");
+    sqlite3_stmt* st = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "SELECT k, v FROM kv ORDER BY k", -1, &st, nullptr), db, "prep");
+    std::vector<std::string> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      rows.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+    }
+    sqlite3_finalize(st);
+    loaded = rows.size();
+    std::printf("%.0f\n", static_cast<double>(peakRssKb() - before) * 1024.0);
+    sqlite3_close(db);
+    return loaded > 0 ? 0 : 1;
+  }
   std::printf("%.0f\n", static_cast<double>(peakRssKb() - before) * 1024.0);
-  return 0;
+  return loaded > 0 ? 0 : 1;
 }
 
-// Reopens the box in a fresh process (a forked child would inherit this
+// Reopens a store in a fresh process (a forked child would inherit this
 // process's high-water mark) and returns its peak memory growth in bytes.
-double peakReopenBytes(const std::string& self, const std::string& dir) {
-  const std::string command = "'" + self + "' --reopen-child '" + dir + "'";
+double peakReopenBytes(const std::string& self, const std::string& kind, const std::string& path) {
+  const std::string command = "'" + self + "' --reopen-child " + kind + " '" + path + "'";
   FILE* child = popen(command.c_str(), "r");
   if (!child) throw std::runtime_error("popen");
   double grown = -1;
@@ -407,8 +456,10 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   printRow("LevelDB put (sync=false)", ldbPut, n, raw, "raw");
   printRow("SQLite WAL synchronous=NORMAL", sqlNormal, n, raw, "raw");
   printRow("SQLite WAL synchronous=OFF", sqlOff, n, raw, "raw");
-  std::printf("  Brimlo add vs LevelDB %.2fx, vs SQLite NORMAL %.2fx, vs SQLite OFF %.2fx   [target <= 1.30x raw]\n",
-              brimloAdd / ldbPut, brimloAdd / sqlNormal, brimloAdd / sqlOff);
+  std::printf(
+      "  Brimlo add vs LevelDB %.2fx, vs SQLite NORMAL %.2fx, vs SQLite OFF %.2fx   [target <= 1.30x raw, < 1.00x "
+      "LevelDB]\n",
+      brimloAdd / ldbPut, brimloAdd / sqlNormal, brimloAdd / sqlOff);
 
   // (b) close and reopen (replay)
   std::printf("(b) close and reopen N sales\n");
@@ -433,7 +484,7 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   printRow("Brimlo reopen (decoded sales)", reopen, n, rawRead, "raw");
   printRow("LevelDB reopen + load (blobs)", ldbReopen, n, rawRead, "raw");
   printRow("SQLite reopen + load (blobs)", sqlReopen, n, rawRead, "raw");
-  std::printf("  Brimlo reopen vs LevelDB %.2fx, vs SQLite %.2fx   [target <= 3.00x raw]\n", reopen / ldbReopen,
+  std::printf("  Brimlo reopen vs LevelDB %.2fx, vs SQLite %.2fx   [target <= 2.00x raw]\n", reopen / ldbReopen,
               reopen / sqlReopen);
 
   // (c) read all values
@@ -481,10 +532,23 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   sqlite3_close(dbOff);
   ldb.reset();
 
-  // memory
-  const double peak = peakReopenBytes(self, brimloDir.string());
-  std::printf("memory: peak growth at reopen %.1f bytes per live sale = %.2fx its encoded size   [target <= 3.00x]\n",
-              peak / static_cast<double>(n), peak / static_cast<double>(n) / bytesPerSale);
+  // memory: every store opened and loaded in a fresh process
+  std::printf("memory: peak growth at reopen + load, per live record\n");
+  const double perSale = 1.0 / static_cast<double>(n);
+  const double peak = peakReopenBytes(self, "brimlo", brimloDir.string()) * perSale;
+  const double rawPeak = peakReopenBytes(self, "raw", boxFile) * perSale;
+  const double ldbPeak = peakReopenBytes(self, "leveldb", (base / "leveldb").string()) * perSale;
+  const double sqlPeak = peakReopenBytes(self, "sqlite", (base / "normal.sqlite").string()) * perSale;
+  const auto memoryRow = [&](const char* label, double bytes) {
+    std::printf("  %-34s %9.1f B/rec  %6.2fx encoded  %6.2fx raw\n", label, bytes, bytes / bytesPerSale,
+                bytes / rawPeak);
+  };
+  memoryRow("raw read + CRC + ordered index", rawPeak);
+  memoryRow("Brimlo reopen (decoded sales)", peak);
+  memoryRow("LevelDB reopen + load (blobs)", ldbPeak);
+  memoryRow("SQLite reopen + load (blobs)", sqlPeak);
+  std::printf("  Brimlo memory %.2fx encoded, vs LevelDB %.2fx, vs SQLite %.2fx   [target <= 2.00x encoded]\n",
+              peak / bytesPerSale, peak / ldbPeak, peak / sqlPeak);
   fs::remove_all(base);
 }
 
@@ -556,7 +620,7 @@ void durableSection(const fs::path& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--reopen-child") return reopenChild(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--reopen-child") return reopenChild(argv[2], argv[3]);
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::vector<std::size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::stoull(argv[i])));

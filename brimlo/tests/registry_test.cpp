@@ -97,6 +97,27 @@ TEST(TypeRegistry, SubtypeFallsBackToTheFirstSupertypeCodec) {
   EXPECT_EQ(registry.findAdapterForValue(Value(std::make_shared<Point>(1, 2)))->typeId, 33);
 }
 
+TEST(TypeRegistry, AValueTypeWithATestOfItsOwnIsAskedInItsTurn) {
+  // Its answer depends on the record's content, not only on its type: the
+  // lookup must not remember a codec per record type.
+  const auto evenX = [](const Value& v) {
+    auto point = v.recordAs<Point>();
+    return point != nullptr && point->x % 2 == 0;
+  };
+  for (const bool ownTestFirst : {true, false}) {
+    TypeRegistryImpl registry;
+    registerBuiltinAdapters(registry);
+    if (!ownTestFirst) registry.registerAdapter<LabelledPoint>(std::make_shared<PointAdapter>(1));
+    registry.registerAdapter(std::make_shared<PointAdapter>(2), ValueType{"EvenPoint", evenX, evenX});
+    registry.registerAdapter<Point>(std::make_shared<PointAdapter>(3));
+    SCOPED_TRACE(ownTestFirst);
+    EXPECT_EQ(registry.findAdapterForValue(Value(std::make_shared<Point>(2, 0)))->typeId, 34);
+    EXPECT_EQ(registry.findAdapterForValue(Value(std::make_shared<Point>(1, 0)))->typeId, 35);
+    EXPECT_EQ(registry.findAdapterForValue(Value(std::make_shared<LabelledPoint>(2, 0)))->typeId,
+              ownTestFirst ? 34 : 33);
+  }
+}
+
 TEST(TypeRegistry, InternalRegistrationReplacesTheEntryWhereItStood) {
   TypeRegistryImpl registry;
   registry.registerAdapter<Point>(std::make_shared<PointAdapter>(20), true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -64,13 +65,12 @@ class LimitReset {
 BinaryReaderImpl::BinaryReaderImpl(const std::uint8_t* data, std::size_t length, const TypeRegistry& registry)
     : data_(data), length_(length), registry_(registry), limit_(length) {}
 
-void BinaryReaderImpl::require(std::size_t bytes) const {
-  if (limit_ - offset_ < bytes) throw RangeError(kNotEnoughBytes);
-}
+void BinaryReaderImpl::throwNotEnoughBytes() { throw RangeError(kNotEnoughBytes); }
 
 double BinaryReaderImpl::doubleAt(std::size_t at) const noexcept {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | data_[at + static_cast<std::size_t>(i)];
+  std::uint64_t bits;
+  std::memcpy(&bits, data_ + at, 8);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
   return std::bit_cast<double>(bits);
 }
 

@@ -66,7 +66,10 @@ class BinaryReaderImpl final : public BinaryReader {
   FramePtr readFrame(std::int64_t position);
 
  private:
-  void require(std::size_t bytes) const;
+  void require(std::size_t bytes) const {
+    if (limit_ - offset_ < bytes) throwNotEnoughBytes();
+  }
+  [[noreturn]] static void throwNotEnoughBytes();
   double doubleAt(std::size_t at) const noexcept;
 
   const std::uint8_t* data_;

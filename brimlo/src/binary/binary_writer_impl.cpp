@@ -43,8 +43,7 @@ BinaryWriterImpl::BinaryWriterImpl(const TypeRegistry& registry)
       buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInitialCapacity)),
       capacity_(kInitialCapacity) {}
 
-void BinaryWriterImpl::ensureRoom(std::size_t bytes) {
-  if (capacity_ - offset_ >= bytes) return;
+void BinaryWriterImpl::grow(std::size_t bytes) {
   // Grow geometrically: the smallest power of two holding twice what is
   // needed, so that appending costs amortised constant time per byte.
   if (bytes > std::numeric_limits<std::size_t>::max() / 4 - offset_) throw std::bad_alloc();
@@ -59,22 +58,6 @@ void BinaryWriterImpl::putRaw(const void* bytes, std::size_t length) {
   ensureRoom(length);
   if (length > 0) std::memcpy(buffer_.get() + offset_, bytes, length);
   offset_ += length;
-}
-
-void BinaryWriterImpl::putUint32(std::uint32_t value) noexcept {
-  std::uint8_t* p = buffer_.get() + offset_;
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-  p[2] = static_cast<std::uint8_t>(value >> 16);
-  p[3] = static_cast<std::uint8_t>(value >> 24);
-  offset_ += 4;
-}
-
-void BinaryWriterImpl::putDouble(double value) noexcept {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  std::uint8_t* p = buffer_.get() + offset_;
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  offset_ += 8;
 }
 
 void BinaryWriterImpl::writeCount(std::size_t count) {
@@ -93,22 +76,7 @@ void BinaryWriterImpl::checkString(std::string_view utf8) {
   }
 }
 
-void BinaryWriterImpl::writeByte(int byte) {
-  ensureRoom(1);
-  buffer_[offset_++] = static_cast<std::uint8_t>(byte & 0xFF);
-}
-
-void BinaryWriterImpl::writeUint32(std::uint32_t value) {
-  ensureRoom(4);
-  putUint32(value);
-}
-
 void BinaryWriterImpl::writeInt(std::int64_t value) { writeDouble(static_cast<double>(value)); }
-
-void BinaryWriterImpl::writeDouble(double value) {
-  ensureRoom(8);
-  putDouble(value);
-}
 
 void BinaryWriterImpl::writeBool(bool value) { writeByte(value ? 1 : 0); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,10 +28,19 @@ class BinaryWriterImpl final : public BinaryWriter {
 
   explicit BinaryWriterImpl(const TypeRegistry& registry);
 
-  void writeByte(int byte) override;
-  void writeUint32(std::uint32_t value) override;
+  void writeByte(int byte) override {
+    ensureRoom(1);
+    buffer_[offset_++] = static_cast<std::uint8_t>(byte & 0xFF);
+  }
+  void writeUint32(std::uint32_t value) override {
+    ensureRoom(4);
+    putUint32(value);
+  }
   void writeInt(std::int64_t value) override;
-  void writeDouble(double value) override;
+  void writeDouble(double value) override {
+    ensureRoom(8);
+    putDouble(value);
+  }
   void writeBool(bool value) override;
   void writeString(std::string_view utf8, bool writeByteCount = true) override;
   void writeByteList(const Bytes& bytes) override;
@@ -63,10 +73,28 @@ class BinaryWriterImpl final : public BinaryWriter {
   }
 
  private:
-  void ensureRoom(std::size_t bytes);
+  // Encoding writes a few bytes at a time: the checks for room are inline,
+  // only growing the buffer is not.
+  void ensureRoom(std::size_t bytes) {
+    if (capacity_ - offset_ < bytes) grow(bytes);
+  }
+  void grow(std::size_t bytes);
   void putRaw(const void* bytes, std::size_t length);
-  void putUint32(std::uint32_t value) noexcept;  // room must have been made
-  void putDouble(double value) noexcept;         // room must have been made
+  // Room must have been made for these two.
+  void putUint32(std::uint32_t value) noexcept {
+    std::uint8_t* p = buffer_.get() + offset_;
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+    p[2] = static_cast<std::uint8_t>(value >> 16);
+    p[3] = static_cast<std::uint8_t>(value >> 24);
+    offset_ += 4;
+  }
+  void putDouble(double value) noexcept {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    std::uint8_t* p = buffer_.get() + offset_;
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    offset_ += 8;
+  }
   void writeCount(std::size_t count);
   /// Throws BrimloError for a string the format cannot hold.
   void checkString(std::string_view utf8);

@@ -111,7 +111,7 @@ Future<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
 
   Future<void> written;
   try {
-    written = backend_->writeFrames(frames);
+    written = backend_->writeFrames(std::move(frames));  // the index holds them now
   } catch (...) {
     // Failed before it was queued behind earlier writes: ours is the newest.
     keystore_->cancelNewestTransaction();

@@ -11,7 +11,12 @@ namespace brimlo {
 
 namespace {
 
-std::shared_ptr<BrimloObject> objectOf(const Value& value) { return value.recordAs<BrimloObject>(); }
+std::shared_ptr<BrimloObject> objectOf(const Value& value) {
+  if (value.kind() != ValueKind::Record) return nullptr;
+  const std::shared_ptr<Record>& record = value.asRecord();
+  BrimloObject* object = record ? record->asBrimloObject() : nullptr;
+  return object ? std::shared_ptr<BrimloObject>(record, object) : nullptr;
+}
 
 bool contains(const std::vector<BoxKey>& keys, const BoxKey& key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();

@@ -28,6 +28,8 @@ class BrimloObject : public Record {
   BrimloObject& operator=(const BrimloObject&) = delete;
   ~BrimloObject() override;
 
+  BrimloObject* asBrimloObject() noexcept final { return this; }
+
   /// The box that stores the record, or nullptr (also once that box was
   /// released).
   std::shared_ptr<BoxBaseImpl> box() const { return box_.lock(); }

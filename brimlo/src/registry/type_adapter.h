@@ -38,6 +38,11 @@ struct ValueType {
   bool (*isExactly)(const Value&) = nullptr;
   bool (*isInstance)(const Value&) = nullptr;
   bool universal = false;  ///< every value belongs to it
+  /// What isExactly says of records, when that depends on nothing but the
+  /// record's dynamic type: the one type it accepts, or none at all. The
+  /// registry uses it to find a record's codec without asking every entry.
+  const std::type_info* exactRecordType = nullptr;
+  bool exactlyNoRecord = false;
 };
 
 /// ValueType of a registrable type: DateTime, DateTimeWithoutTZ, BigInt,
@@ -57,21 +62,22 @@ template <>
 inline ValueType valueTypeOf<DateTime>() {
   return {"DateTime", [](const Value& v) { return v.kind() == ValueKind::DateTime; },
           [](const Value& v) { return v.kind() == ValueKind::DateTime || v.kind() == ValueKind::DateTimeWithoutTZ; },
-          false};
+          false, nullptr, true};
 }
 template <>
 inline ValueType valueTypeOf<DateTimeWithoutTZ>() {
   auto is = [](const Value& v) { return v.kind() == ValueKind::DateTimeWithoutTZ; };
-  return {"DateTimeWithoutTZ", is, is, false};
+  return {"DateTimeWithoutTZ", is, is, false, nullptr, true};
 }
 template <>
 inline ValueType valueTypeOf<BigInt>() {
   auto is = [](const Value& v) { return v.kind() == ValueKind::BigInt; };
-  return {"BigInt", is, is, false};
+  return {"BigInt", is, is, false, nullptr, true};
 }
 template <>
 inline ValueType valueTypeOf<Value>() {
-  return {"dynamic", [](const Value&) { return false; }, [](const Value&) { return true; }, true};
+  return {"dynamic", [](const Value&) { return false; }, [](const Value&) { return true; }, true,
+          nullptr, true};
 }
 
 template <class T>
@@ -84,7 +90,7 @@ ValueType recordValueType(std::string name) {
             return typeid(r) == typeid(T);
           },
           [](const Value& v) { return v.kind() == ValueKind::Record && dynamic_cast<const T*>(v.asRecord().get()); },
-          false};
+          false, &typeid(T), false};
 }
 
 }  // namespace brimlo

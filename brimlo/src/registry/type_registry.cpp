@@ -1,5 +1,6 @@
 #include "registry/type_registry.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -41,10 +42,26 @@ void TypeRegistryImpl::registerAdapter(std::shared_ptr<const TypeAdapter> adapte
   ResolvedAdapter entry{std::move(adapter), typeId, std::move(type)};
   if (ResolvedAdapter* existing = byId_[typeId]) {
     *existing = std::move(entry);  // an internal codec replaced where it stood in the order
-    return;
+  } else {
+    ordered_.push_back(std::make_unique<ResolvedAdapter>(std::move(entry)));
+    byId_[typeId] = ordered_.back().get();
   }
-  ordered_.push_back(std::make_unique<ResolvedAdapter>(std::move(entry)));
-  byId_[typeId] = ordered_.back().get();
+  indexRecordTypes();
+}
+
+void TypeRegistryImpl::indexRecordTypes() {
+  byRecordType_.clear();
+  for (const auto& entry : ordered_) {
+    if (!entry->type.exactRecordType && !entry->type.exactlyNoRecord) {
+      byRecordType_.clear();  // an entry with a test of its own: ask every entry
+      return;
+    }
+    const std::type_info* recordType = entry->type.exactRecordType;
+    if (!recordType) continue;
+    const bool known = std::any_of(byRecordType_.begin(), byRecordType_.end(),
+                                   [recordType](const auto& known) { return *known.first == *recordType; });
+    if (!known) byRecordType_.emplace_back(recordType, entry.get());
+  }
 }
 
 bool TypeRegistryImpl::isAdapterRegistered(int typeId) const {
@@ -58,6 +75,14 @@ const ResolvedAdapter* TypeRegistryImpl::findAdapterForTypeId(int typeId) const 
 }
 
 const ResolvedAdapter* TypeRegistryImpl::findAdapterForValue(const Value& value) const {
+  if (!byRecordType_.empty() && value.kind() == ValueKind::Record && value.asRecord()) {
+    // The same type_info object means the same type; a miss may still be a
+    // registered type (another copy of its type_info) and takes the scan.
+    const std::type_info* recordType = &typeid(*value.asRecord());
+    for (const auto& [type, entry] : byRecordType_) {
+      if (type == recordType) return entry;
+    }
+  }
   // An exact match anywhere wins over a supertype match, so the cheap exact
   // test runs over all entries before any (costly) subtype test.
   for (const auto& entry : ordered_) {
@@ -72,6 +97,7 @@ const ResolvedAdapter* TypeRegistryImpl::findAdapterForValue(const Value& value)
 void TypeRegistryImpl::resetAdapters() {
   ordered_.clear();
   byId_.fill(nullptr);
+  byRecordType_.clear();
 }
 
 }  // namespace brimlo

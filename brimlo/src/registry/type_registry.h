@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "registry/type_adapter.h"
@@ -67,8 +69,15 @@ class TypeRegistryImpl : public TypeRegistry {
   void resetAdapters();
 
  private:
+  /// Rebuilds byRecordType_ after the entries changed.
+  void indexRecordTypes();
+
   std::vector<std::unique_ptr<ResolvedAdapter>> ordered_;  // registration order
   std::array<ResolvedAdapter*, 256> byId_{};
+  /// When every entry tells records apart by their dynamic type alone: each
+  /// registered record type with the entry an exact lookup finds for it
+  /// (the first in registration order). Empty otherwise.
+  std::vector<std::pair<const std::type_info*, const ResolvedAdapter*>> byRecordType_;
 };
 
 }  // namespace brimlo

@@ -21,10 +21,15 @@
 
 namespace brimlo {
 
+class BrimloObject;
+
 /// Base of every record type that a codec can store (Product, SaleItem, ...).
 class Record {
  public:
   virtual ~Record() = default;
+  /// This record as a BrimloObject, or nullptr when it is none: the box asks
+  /// on every write, and a virtual call is far cheaper than a dynamic_cast.
+  virtual BrimloObject* asBrimloObject() noexcept { return nullptr; }
   /// The record type's name, as shown in "Cannot write, unknown type: <name>".
   virtual std::string typeName() const = 0;
   virtual std::string toString() const { return "Instance of '" + typeName() + "'"; }
