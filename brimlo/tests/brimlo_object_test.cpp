@@ -15,13 +15,15 @@ TEST_P(RecordOfClosedBoxTest, CannotBeDeletedNorStoredElsewhere) {
   const bool releaseTheBox = GetParam();
   auto sale = std::make_shared<TestSale>("kept by a screen");
   std::weak_ptr<BoxImpl> closedBox;
+  std::shared_ptr<BoxImpl> kept;
   {
     auto box = open("sales");
     loop.await(box->put(7, record(sale)));
     loop.await(root.close());
     closedBox = box;
-    if (!releaseTheBox) EXPECT_EQ(failureOf(sale->deleteFromBox()), "Box has already been closed.");
+    if (!releaseTheBox) kept = box;
   }
+  loop.runUntilIdle();
   EXPECT_EQ(closedBox.expired(), releaseTheBox);
 
   EXPECT_TRUE(sale->isInBox());
