@@ -13,6 +13,8 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qttest qml6-module-qtqml-models qml6-module-qt-labs-platform
   qml6-module-qt5compat-graphicaleffects
   fonts-material-design-icons-iconfont fonts-noto-color-emoji libgl-dev
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()
