@@ -17,6 +17,9 @@ packages=(
   # The accessibility test: a private D-Bus session, the AT-SPI bus, a virtual
   # X display (the offscreen platform exposes no accessibility) and a walker.
   dbus at-spi2-core xvfb xauth python3-pyatspi gir1.2-atspi-2.0
+  # Fuzzing (clang's libFuzzer) and the Windows cross build run under Wine.
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 googletest wine64
 )
 
 missing=()

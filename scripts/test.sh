@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the normal
-# build (engine, models, application, screens headless) and an ASan+UBSan
-# build of the engine and model tests, configured without Qt.
+# build (engine, models, application, screens headless), an ASan+UBSan
+# build of the engine and model tests configured without Qt, and a short run
+# of every fuzz target. The Windows cross build under Wine is a command of
+# its own for now (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +19,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILVO_SANITIZE=ON -DQUILVO_BUILD_APP=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# About 45 seconds per fuzz target, two at a time.
+bash scripts/fuzz.sh 45
+

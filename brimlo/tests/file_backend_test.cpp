@@ -36,20 +36,21 @@ class FileBackendTest : public BackendTest {
 
 TEST_F(FileBackendTest, MissingFilesAndDirectoryAreCreatedAndTheLockLivesWhileOpen) {
   const std::string nested = dir.file("docs/store");
+  const std::string separator(1, FileSystem::native().separator());
   auto opened = open("sales", FileSystem::native(), nested);
-  EXPECT_EQ(opened.backend->path(), nested + "/sales.brimlo");
-  EXPECT_EQ(readFile(nested + "/sales.brimlo"), ByteVector{});
-  ASSERT_TRUE(fileExists(nested + "/sales.lock"));
-  EXPECT_EQ(readFile(nested + "/sales.lock"), ByteVector{});
+  EXPECT_EQ(opened.backend->path(), nested + separator + "sales.brimlo");
+  EXPECT_EQ(readFile(nested + separator + "sales.brimlo"), ByteVector{});
+  ASSERT_TRUE(fileExists(nested + separator + "sales.lock"));
+  EXPECT_EQ(readFile(nested + separator + "sales.lock"), ByteVector{});
   EXPECT_EQ(opened.backend->writeOffset(), 0);
 
   close(opened);
-  EXPECT_FALSE(fileExists(nested + "/sales.lock"));
-  EXPECT_TRUE(fileExists(nested + "/sales.brimlo"));
+  EXPECT_FALSE(fileExists(nested + separator + "sales.lock"));
+  EXPECT_TRUE(fileExists(nested + separator + "sales.brimlo"));
 }
 
 TEST_F(FileBackendTest, ATrailingSeparatorNamesTheSameFiles) {
-  auto opened = open("products", FileSystem::native(), dir.path() + "/");
+  auto opened = open("products", FileSystem::native(), dir.path() + FileSystem::native().separator());
   EXPECT_EQ(opened.backend->path(), boxFile("products"));
   EXPECT_EQ(opened.backend->lockPath(), dir.file("products.lock"));
   write(*opened.backend, {Frame::make(BoxKey(0), Value("pan"))});

@@ -1,12 +1,16 @@
-// The POSIX file layer, the buffered reader and writer, and the fault
-// injecting wrapper that the backend tests rely on.
+// The platform's file layer (POSIX, or Windows in the cross build), the
+// buffered reader and writer, and the fault injecting wrapper that the
+// backend tests rely on.
 
 #include "io/file_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
+#include <vector>
 
 #include "file_test_support.h"
 #include "io/buffered_file_reader.h"
@@ -18,8 +22,10 @@ namespace brimlo {
 namespace {
 
 using testing::ByteVector;
+using testing::fromUtf8;
 using testing::readFile;
 using testing::TempDir;
+using testing::utf8;
 using testing::writeFile;
 
 ByteVector sequence(std::size_t n, std::uint8_t first = 0) {
@@ -83,8 +89,16 @@ TEST_F(FileSystemTest, FailuresCarryThePlatformTextAndPath) {
     FAIL() << "opening a missing file must fail";
   } catch (const FileSystemError& e) {
     EXPECT_EQ(e.path(), missing);
+    const std::string prefix = "open failed for " + missing + ": ";
+    const std::string what = e.what();
+    EXPECT_EQ(what.substr(0, prefix.size()), prefix);
+#ifdef _WIN32
+    EXPECT_EQ(e.code(), 2) << "ERROR_FILE_NOT_FOUND";
+    EXPECT_GT(what.size(), prefix.size()) << "the system's text is missing";
+#else
     EXPECT_EQ(e.code(), ENOENT);
-    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+    EXPECT_EQ(what.substr(prefix.size()), std::strerror(ENOENT));
+#endif
   }
   EXPECT_THROW(fs.remove(missing), FileSystemError);
   EXPECT_THROW(fs.renameOver(missing, dir.file("other")), FileSystemError);
@@ -122,6 +136,66 @@ TEST_F(FileSystemTest, LockExcludesASecondOpenUntilClosed) {
   EXPECT_THROW(other->lockExclusiveNoWait(), FileSystemError);
   holder->close();
   EXPECT_NO_THROW(other->lockExclusiveNoWait());
+}
+
+TEST_F(FileSystemTest, SyncFlushesWritableFilesAndFailsOnAClosedOne) {
+  const std::string path = dir.file("box.brimlo");
+  for (OpenMode mode : {OpenMode::Append, OpenMode::Write}) {
+    auto file = fs.open(path, mode);
+    file->write("abc", 3);
+    EXPECT_NO_THROW(file->sync());
+    file->close();
+    EXPECT_THROW(file->sync(), FileSystemError);
+  }
+  EXPECT_EQ(readFile(path), (ByteVector{'a', 'b', 'c'}));
+}
+
+// Names of files and folders are UTF-8 in the engine; on disk they must be
+// those characters (on Windows, UTF-16 names), whatever the system's code
+// page.
+TEST_F(FileSystemTest, NonAsciiNamesReachTheDiskAsTheirCharacters) {
+  const std::string separator(1, fs.separator());
+  const std::string folder = dir.file(
+      "Tienda \xC3\x91"
+      "and\xC3\xBA \xE2\x82\xAC");                                           // "Tienda Ñandú €"
+  const std::string box = folder + separator + "caf\xC3\xA9.brimlo";         // "café.brimlo"
+  const std::string moved = folder + separator + "\xCE\xB1\xCE\xB2.brimlo";  // "αβ.brimlo"
+  const std::string lock = folder + separator + "a\xC3\xB1o.lock";           // "año.lock"
+
+  fs.createDirectories(folder);
+  EXPECT_TRUE(fs.isDirectory(folder));
+  auto file = fs.open(box, OpenMode::Append);
+  file->write("abc", 3);
+  file->sync();
+  file->close();
+  EXPECT_TRUE(fs.exists(box));
+  EXPECT_EQ(fs.readAll(box), (ByteVector{'a', 'b', 'c'}));
+
+  auto holder = fs.open(lock, OpenMode::Write);
+  holder->lockExclusiveNoWait();
+  EXPECT_THROW(fs.open(lock, OpenMode::Write)->lockExclusiveNoWait(), FileSystemError);
+
+  writeFile(moved, {9});
+  fs.renameOver(box, moved);
+  fs.syncDirectory(folder);
+  EXPECT_FALSE(fs.exists(box));
+  EXPECT_EQ(fs.readAll(moved), (ByteVector{'a', 'b', 'c'}));
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(fromUtf8(folder))) {
+    names.push_back(utf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a\xC3\xB1o.lock", "\xCE\xB1\xCE\xB2.brimlo"}));
+  EXPECT_EQ(utf8(fromUtf8(folder).filename()),
+            "Tienda \xC3\x91"
+            "and\xC3\xBA \xE2\x82\xAC");
+
+  holder->close();
+  fs.remove(lock);
+  fs.remove(moved);
+  EXPECT_FALSE(fs.exists(lock));
+  EXPECT_FALSE(fs.exists(moved));
 }
 
 // --- BufferedFileReader ----------------------------------------------------

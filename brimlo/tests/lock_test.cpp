@@ -1,10 +1,11 @@
 // The lock file keeps a second process away from an open box.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include <cstdlib>
 
 #include "backend_test_support.h"
+#include "child_process.h"
 #include "util/errors.h"
 
 namespace brimlo {
@@ -16,35 +17,46 @@ using testing::fileExists;
 // What a second process saw when it tried to open the box.
 enum ChildResult { Opened = 10, Refused = 11, OtherError = 12 };
 
+// Names the store directory for the second process.
+constexpr const char* kChildDirVariable = "BRIMLO_LOCK_TEST_DIR";
+
+// The second process: this test program started again to run only this
+// test, which opens the box "sales" in the given directory, closes it again
+// and exits with how the opening went. Disabled, so that it runs only there.
+TEST(LockTestChild, DISABLED_OpenTheBox) {
+  const char* dir = std::getenv(kChildDirVariable);
+  ASSERT_NE(dir, nullptr);
+  int result = OtherError;
+  try {
+    ManualEventLoop childLoop;
+    TypeRegistryImpl childRegistry;
+    BackendManager manager(FileSystem::native());
+    auto backend = childLoop.await(manager.open("sales", std::string(dir)));
+    Keystore keystore;
+    try {
+      childLoop.await(backend->initialize(childRegistry, keystore, false));
+      result = Opened;
+    } catch (const FileSystemError&) {
+      result = Refused;
+    }
+    childLoop.await(backend->close());
+  } catch (...) {
+    result = OtherError;
+  }
+  std::_Exit(result);
+}
+
 class LockTest : public BackendTest {
  protected:
-  /// Forks a process that opens the box "sales" in the same directory,
+  /// Starts a process that opens the box "sales" in the same directory,
   /// closes it again and reports how the opening went.
   ChildResult openInAnotherProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      int result = OtherError;
-      try {
-        ManualEventLoop childLoop;
-        TypeRegistryImpl childRegistry;
-        BackendManager manager(FileSystem::native());
-        auto backend = childLoop.await(manager.open("sales", dir.path()));
-        Keystore keystore;
-        try {
-          childLoop.await(backend->initialize(childRegistry, keystore, false));
-          result = Opened;
-        } catch (const FileSystemError&) {
-          result = Refused;
-        }
-        childLoop.await(backend->close());
-      } catch (...) {
-        result = OtherError;
-      }
-      ::_exit(result);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? static_cast<ChildResult>(WEXITSTATUS(status)) : OtherError;
+    testing::setEnvironment(kChildDirVariable, dir.path());
+    const int status =
+        testing::runProcess(testing::currentExecutable(),
+                            {"--gtest_filter=LockTestChild.DISABLED_OpenTheBox", "--gtest_also_run_disabled_tests"});
+    testing::setEnvironment(kChildDirVariable, "");
+    return status == Opened || status == Refused ? static_cast<ChildResult>(status) : OtherError;
   }
 };
 

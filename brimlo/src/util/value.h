@@ -195,7 +195,7 @@ class Value {
     const auto& record = std::get<std::shared_ptr<Record>>(v_);
     // Codecs mostly ask for the exact type, which a type_info comparison
     // settles far cheaper than a dynamic_cast.
-    if (record && typeid(*record) == typeid(R)) return std::static_pointer_cast<R>(record);
+    if (const Record* raw = record.get(); raw && typeid(*raw) == typeid(R)) return std::static_pointer_cast<R>(record);
     return std::dynamic_pointer_cast<R>(record);
   }
 

@@ -2,8 +2,6 @@
 // the engine, and checks its output, exit status and what it leaves on disk.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +16,9 @@
 #include <vector>
 
 #include "brimlo_impl.h"
+#include "child_process.h"
 #include "crypto/crc32.h"
+#include "file_test_support.h"
 #include "json_output.h"
 #include "models/producto.h"
 #include "models/register_adapters.h"
@@ -53,12 +53,6 @@ void appendToFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::string quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);
@@ -68,25 +62,13 @@ std::vector<std::string> lines(const std::string& text) {
 
 class BrimloTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("brimlo_tool_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path boxFile(const std::string& name) const { return dir_ / (name + ".brimlo"); }
 
   /// Runs the tool with `args` and collects its output.
   RunResult run(const std::vector<std::string>& args) const {
-    std::string command = quoted(BRIMLO_TOOL_PATH);
-    for (const auto& a : args) command += " " + quoted(a);
     const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-    const int status = std::system(command.c_str());
     RunResult result;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitStatus = brimlo::testing::runProcess(BRIMLO_TOOL_PATH, args, out, err);
     result.out = readFile(out);
     result.err = readFile(err);
     fs::remove(out);
@@ -101,13 +83,14 @@ class BrimloTool : public ::testing::Test {
     brimlo::ManualEventLoop loop;
     brimlo::BrimloImpl root;
     registerRecordAdapters(root);
-    root.init(dir_.string());
+    root.init(temp_.path());
     auto box = loop.await(root.openBox(name, brimlo::valueTypeOf<Value>()));
     fill(loop, *box, root);
     loop.await(root.close());
   }
 
-  fs::path dir_;
+  brimlo::testing::TempDir temp_;
+  fs::path dir_ = brimlo::testing::fromUtf8(temp_.path());
 };
 
 const DateTime kDate = DateTime::fromMillisecondsSinceEpoch(1709294709123, false);
@@ -335,6 +318,25 @@ TEST_F(BrimloTool, CompactRefusesABoxOpenInAnotherProcess) {
   EXPECT_NE(r.err.find("the box \"sales\" is open in another process"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(boxFile("sales")), before);
   loop.await(root.close());
+}
+
+TEST_F(BrimloTool, FilesInAFolderWithANonAsciiNameAreFound) {
+  writeBox("sales", [](brimlo::ManualEventLoop& loop, BoxImpl& box, brimlo::BrimloImpl&) {
+    loop.await(box.put(BoxKey(0), Value(1)));
+    loop.await(box.put(BoxKey(0), Value(2)));
+  });
+  const std::string folder = temp_.file("Tienda a\xC3\xB1o \xE2\x82\xAC");  // "Tienda año €"
+  fs::create_directory(brimlo::testing::fromUtf8(folder));
+  const std::string file = folder + static_cast<char>(fs::path::preferred_separator) + "sales.brimlo";
+  fs::rename(boxFile("sales"), brimlo::testing::fromUtf8(file));
+
+  const RunResult dump = run({"dump", file});
+  EXPECT_EQ(dump.exitStatus, 0) << dump.err;
+  EXPECT_EQ(dump.out, "{\"key\": 0, \"value\": 2}\n");
+  const RunResult compact = run({"compact", file});
+  EXPECT_EQ(compact.exitStatus, 0) << compact.err;
+  EXPECT_NE(compact.out.find("superseded entries: 1\n"), std::string::npos) << compact.out;
+  EXPECT_EQ(run({"dump", file}).out, dump.out);
 }
 
 TEST_F(BrimloTool, MissingFilesAndBadFileNames) {

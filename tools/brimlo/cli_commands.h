@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "io/file_system.h"
+
 namespace brimlo::tool {
 
 /// Exit statuses.
@@ -26,8 +28,12 @@ inline constexpr int kExitNoInput = 66;     ///< the file cannot be read
 /// `out`, messages to `err`; returns the exit status. Never throws.
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-int dumpCommand(const std::string& path, std::ostream& out, std::ostream& err);
-int verifyCommand(const std::string& path, std::ostream& out, std::ostream& err);
+/// dump and verify read `path` through `fileSystem`, which must outlive the
+/// call.
+int dumpCommand(const std::string& path, std::ostream& out, std::ostream& err,
+                FileSystem& fileSystem = FileSystem::native());
+int verifyCommand(const std::string& path, std::ostream& out, std::ostream& err,
+                  FileSystem& fileSystem = FileSystem::native());
 int compactCommand(const std::string& path, std::ostream& out, std::ostream& err);
 
 }  // namespace brimlo::tool

@@ -33,6 +33,15 @@ constexpr const char* kUsage =
 
 constexpr std::string_view kBoxFileEnding = ".brimlo";
 
+// Paths are UTF-8 text here as in the engine; std::filesystem would read a
+// plain string in the system's code page on Windows.
+std::filesystem::path pathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+
+std::string textOf(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The registry the program's boxes need: the built-in codecs (registered by
 // the root) and the shop's record codecs.
 struct ToolRegistry {
@@ -42,13 +51,13 @@ struct ToolRegistry {
 
 // Scans the file and hands it to `report`; turns failures into messages and
 // exit statuses shared by dump and verify.
-int withScan(const std::string& command, const std::string& path, std::ostream& err,
+int withScan(FileSystem& fileSystem, const std::string& command, const std::string& path, std::ostream& err,
              const std::function<int(const BoxFileScan&)>& report) {
   ManualEventLoop loop;
   ToolRegistry registry;
   BoxFileScan scan;
   try {
-    scan = scanBoxFile(FileSystem::native(), path, registry.root);
+    scan = scanBoxFile(fileSystem, path, registry.root);
   } catch (const FileSystemError& e) {
     err << "brimlo " << command << ": cannot read " << path << ": " << e.what() << "\n";
     return kExitNoInput;
@@ -65,8 +74,8 @@ std::uint64_t fileLength(FileSystem& fileSystem, const std::string& path) {
 
 }  // namespace
 
-int dumpCommand(const std::string& path, std::ostream& out, std::ostream& err) {
-  return withScan("dump", path, err, [&](const BoxFileScan& scan) {
+int dumpCommand(const std::string& path, std::ostream& out, std::ostream& err, FileSystem& fileSystem) {
+  return withScan(fileSystem, "dump", path, err, [&](const BoxFileScan& scan) {
     for (const FramePtr& frame : scan.keystore->frames()) {
       out << "{\"key\": " << jsonKey(frame->key) << ", \"value\": " << jsonValue(frame->value) << "}\n";
     }
@@ -78,8 +87,8 @@ int dumpCommand(const std::string& path, std::ostream& out, std::ostream& err) {
   });
 }
 
-int verifyCommand(const std::string& path, std::ostream& out, std::ostream& err) {
-  return withScan("verify", path, err, [&](const BoxFileScan& scan) {
+int verifyCommand(const std::string& path, std::ostream& out, std::ostream& err, FileSystem& fileSystem) {
+  return withScan(fileSystem, "verify", path, err, [&](const BoxFileScan& scan) {
     out << "frames read: " << scan.framesRead << "\n"
         << "live entries: " << scan.liveEntries() << "\n"
         << "superseded entries: " << scan.supersededEntries() << "\n"
@@ -95,8 +104,8 @@ int verifyCommand(const std::string& path, std::ostream& out, std::ostream& err)
 int compactCommand(const std::string& path, std::ostream& out, std::ostream& err) {
   // The engine finds a box's file by its name in the store directory, so the
   // file must be named "<box>.brimlo" with a lowercase box name.
-  const std::filesystem::path file(path);
-  const std::string fileName = file.filename().string();
+  const std::filesystem::path file = pathOf(path);
+  const std::string fileName = textOf(file.filename());
   const std::string boxName =
       fileName.ends_with(kBoxFileEnding) ? fileName.substr(0, fileName.size() - kBoxFileEnding.size()) : "";
   const bool lowercase =
@@ -115,7 +124,7 @@ int compactCommand(const std::string& path, std::ostream& out, std::ostream& err
   ManualEventLoop loop;
   ToolRegistry registry;
   BrimloImpl& root = registry.root;
-  const std::string directory = file.has_parent_path() ? file.parent_path().string() : std::string(".");
+  const std::string directory = file.has_parent_path() ? textOf(file.parent_path()) : std::string(".");
   try {
     const std::uint64_t before = fileLength(fileSystem, path);
     root.init(directory);
@@ -133,7 +142,7 @@ int compactCommand(const std::string& path, std::ostream& out, std::ostream& err
     err << "brimlo compact: " << path << ": ";
     // The engine holds the lock file while a box is open.
     const auto* fileError = dynamic_cast<const FileSystemError*>(&e);
-    const bool locked = fileError && std::filesystem::path(fileError->path()).filename() == boxName + ".lock";
+    const bool locked = fileError && textOf(pathOf(fileError->path()).filename()) == boxName + ".lock";
     if (locked) err << "the box \"" << boxName << "\" is open in another process (";
     err << e.what() << (locked ? ")" : "") << "\n";
     try {
