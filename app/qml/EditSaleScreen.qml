@@ -13,6 +13,8 @@ import Quilvo
 Page {
     id: root
     objectName: "editSaleScreen"
+    title: "Editar Venta"
+    Accessible.name: title
     property var routeArguments
 
     readonly property alias state: editState

@@ -11,6 +11,8 @@ import Quilvo
 Page {
     id: root
     objectName: "notificationsScreen"
+    title: "Novedades"
+    Accessible.name: title
     property var routeArguments
 
     readonly property alias state: news

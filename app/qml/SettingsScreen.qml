@@ -10,6 +10,8 @@ import Quilvo
 Page {
     id: root
     objectName: "settingsScreen"
+    title: "Ajustes"
+    Accessible.name: title
     property var routeArguments
 
     readonly property alias state: settingsState

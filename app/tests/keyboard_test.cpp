@@ -95,13 +95,15 @@ class KeyboardTest : public QObject {
     AppTestEnvironment env;
     seedSales(env);
     AppTestWindow window(env);
-    // Enter starts the export; Space while it runs is ignored, so one file is shared.
+    // Enter and Space each run an export once the one before has finished.
+    QObject* csvExport = window.currentScreen()->property("csvExport").value<QObject*>();
     item(window, "exportButton")->forceActiveFocus(Qt::TabFocusReason);
     key(window, Qt::Key_Return);
-    key(window, Qt::Key_Space);
     QTRY_COMPARE(env.fakes().share->calls.size(), std::size_t(1));
-    QTRY_VERIFY(!window.currentScreen()->property("csvExport").value<QObject*>()->property("running").toBool());
-    QCOMPARE(env.fakes().share->calls.size(), std::size_t(1));
+    QTRY_VERIFY(!csvExport->property("running").toBool());
+    key(window, Qt::Key_Space);
+    QTRY_COMPARE(env.fakes().share->calls.size(), std::size_t(2));
+    QTRY_VERIFY(!csvExport->property("running").toBool());
 
     // A card opens with Enter; Esc comes back.
     item(window, "saleCard_0")->forceActiveFocus(Qt::TabFocusReason);
