@@ -40,7 +40,9 @@ run_target() {
 }
 
 report() {
-  local target=$1 status=$2 log="$dir/logs/$target.log"
+  # Separate statements: the words of one `local` are expanded before any is set.
+  local target=$1 status=$2
+  local log="$dir/logs/$target.log"
   local executions time
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")

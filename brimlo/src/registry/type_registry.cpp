@@ -75,10 +75,11 @@ const ResolvedAdapter* TypeRegistryImpl::findAdapterForTypeId(int typeId) const 
 }
 
 const ResolvedAdapter* TypeRegistryImpl::findAdapterForValue(const Value& value) const {
-  if (!byRecordType_.empty() && value.kind() == ValueKind::Record && value.asRecord()) {
+  const Record* record = value.kind() == ValueKind::Record ? value.asRecord().get() : nullptr;
+  if (!byRecordType_.empty() && record) {
     // The same type_info object means the same type; a miss may still be a
     // registered type (another copy of its type_info) and takes the scan.
-    const std::type_info* recordType = &typeid(*value.asRecord());
+    const std::type_info* recordType = &typeid(*record);
     for (const auto& [type, entry] : byRecordType_) {
       if (type == recordType) return entry;
     }
