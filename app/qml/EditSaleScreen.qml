@@ -247,41 +247,47 @@ Page {
             }
         }
 
-        ColumnLayout {
+        // Centred in the room below the summary card.
+        Item {
             objectName: "emptyState"
             visible: editState.ready && !editState.hasItems
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 12
-            Item { Layout.fillHeight: true }
-            Icon {
-                Layout.alignment: Qt.AlignHCenter
-                name: "shopping_cart"
-                size: 80
-                color: "#BDBDBD"
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "No hay productos en esta venta"
-                color: "#757575"
-                font.pixelSize: 17
-            }
-            Button {
-                id: emptyAddButton
-                objectName: "emptyAddButton"
-                Layout.alignment: Qt.AlignHCenter
-                highlighted: true
-                Material.accent: "#FF7043"
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Agregar Producto"
-                contentItem: RowLayout {
-                    spacing: 8
-                    Icon { name: "add"; color: "white"; size: 20 }
-                    Label { text: "Agregar Producto"; color: "white"; font.bold: true }
+            Column {
+                anchors.centerIn: parent
+                spacing: 12
+                OutlinedCartIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 80
+                    color: "#BDBDBD"
                 }
-                onClicked: editState._addNewItem()
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "No hay productos en esta venta"
+                    color: "#757575"
+                    font.pixelSize: 17
+                }
+                Button {
+                    id: emptyAddButton
+                    objectName: "emptyAddButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: "Agregar Producto"
+                    // Drawn by hand: the toolkit's raised fill is see-through
+                    // under the software renderer.
+                    background: Rectangle {
+                        implicitHeight: 44
+                        radius: 8
+                        color: emptyAddButton.down ? "#F4511E" : "#FF7043"
+                    }
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Icon { name: "add"; color: "white"; size: 20 }
+                        Label { text: "Agregar Producto"; color: "white"; font.bold: true }
+                    }
+                    onClicked: editState._addNewItem()
+                }
             }
-            Item { Layout.fillHeight: true }
         }
     }
 
