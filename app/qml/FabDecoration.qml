@@ -13,6 +13,8 @@ import QtQuick.Controls
 //   }
 Item {
     id: root
+    // Drawing only: the button inside carries the name.
+    Accessible.ignored: true
 
     default property alias content: holder.data
     readonly property int radius: 16

@@ -19,4 +19,6 @@ Rectangle {
     border.width: 2
     border.color: "#1E88E5"
     visible: shown
+    // Drawing only: the control it frames carries the name.
+    Accessible.ignored: true
 }
