@@ -38,51 +38,46 @@ const char* opName(FaultOp op) {
   throw FileSystemError(std::string("injected ") + opName(op) + " failure", path, EIO);
 }
 
-class FaultInjectingFile final : public File {
+class FaultInjectingFile final : public ForwardingFile {
  public:
   FaultInjectingFile(std::unique_ptr<File> inner, std::string path, FaultInjectingFileSystem& faults)
-      : inner_(std::move(inner)), path_(std::move(path)), faults_(faults) {}
+      : ForwardingFile(std::move(inner), std::move(path)), faults_(faults) {}
 
   std::size_t read(void* buffer, std::size_t n) override {
-    faults_.check(FaultOp::Read, path_);
-    return inner_->read(buffer, n);
+    faults_.check(FaultOp::Read, path());
+    return inner().read(buffer, n);
   }
   void write(const void* data, std::size_t n) override {
-    if (auto partial = faults_.check(FaultOp::Write, path_)) {
-      inner_->write(data, std::min(*partial, n));
-      injectedFailure(FaultOp::Write, path_);
+    if (auto partial = faults_.check(FaultOp::Write, path())) {
+      inner().write(data, std::min(*partial, n));
+      injectedFailure(FaultOp::Write, path());
     }
-    inner_->write(data, n);
+    inner().write(data, n);
   }
-  std::uint64_t length() override { return inner_->length(); }
-  std::uint64_t position() override { return inner_->position(); }
-  void setPosition(std::uint64_t position) override { inner_->setPosition(position); }
   void truncate(std::uint64_t length) override {
-    faults_.check(FaultOp::Truncate, path_);
-    inner_->truncate(length);
+    faults_.check(FaultOp::Truncate, path());
+    inner().truncate(length);
   }
   void sync() override {
-    faults_.check(FaultOp::Sync, path_);
-    inner_->sync();
+    faults_.check(FaultOp::Sync, path());
+    inner().sync();
   }
   void lockExclusiveNoWait() override {
-    faults_.check(FaultOp::Lock, path_);
-    inner_->lockExclusiveNoWait();
+    faults_.check(FaultOp::Lock, path());
+    inner().lockExclusiveNoWait();
   }
   void close() override {
     // The real file is closed either way, so a failed close leaks nothing.
     try {
-      faults_.check(FaultOp::Close, path_);
+      faults_.check(FaultOp::Close, path());
     } catch (...) {
-      inner_->close();
+      inner().close();
       throw;
     }
-    inner_->close();
+    inner().close();
   }
 
  private:
-  std::unique_ptr<File> inner_;
-  std::string path_;
   FaultInjectingFileSystem& faults_;
 };
 
@@ -116,28 +111,28 @@ std::optional<std::size_t> FaultInjectingFileSystem::check(FaultOp op, const std
 
 std::unique_ptr<File> FaultInjectingFileSystem::open(const std::string& path, OpenMode mode) {
   check(FaultOp::Open, path);
-  return std::make_unique<FaultInjectingFile>(base_.open(path, mode), path, *this);
+  return std::make_unique<FaultInjectingFile>(base().open(path, mode), path, *this);
 }
 
 std::vector<std::uint8_t> FaultInjectingFileSystem::readAll(const std::string& path) {
   check(FaultOp::Open, path);
   check(FaultOp::Read, path);
-  return base_.readAll(path);
+  return base().readAll(path);
 }
 
 void FaultInjectingFileSystem::remove(const std::string& path) {
   check(FaultOp::Remove, path);
-  base_.remove(path);
+  base().remove(path);
 }
 
 void FaultInjectingFileSystem::renameOver(const std::string& from, const std::string& to) {
   check(FaultOp::Rename, from);
-  base_.renameOver(from, to);
+  base().renameOver(from, to);
 }
 
 void FaultInjectingFileSystem::syncDirectory(const std::string& path) {
   check(FaultOp::SyncDirectory, path);
-  base_.syncDirectory(path);
+  base().syncDirectory(path);
 }
 
 }  // namespace brimlo

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "io/file_system.h"
+#include "io/forwarding_file_system.h"
 
 namespace brimlo {
 
@@ -23,9 +23,9 @@ enum class FaultOp { Open, Read, Write, Sync, Truncate, Lock, Close, Rename, Rem
 /// the second write from now (only writes to paths containing `pathPart`, if
 /// given). Each armed fault fires once. `base` must outlive this object and
 /// the files it opened.
-class FaultInjectingFileSystem : public FileSystem {
+class FaultInjectingFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultInjectingFileSystem(FileSystem& base) : base_(base) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   /// Fails the `nth` (1 = the next) call of `op`.
   void failNth(FaultOp op, int nth = 1, std::string pathPart = {});
@@ -41,13 +41,9 @@ class FaultInjectingFileSystem : public FileSystem {
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
   std::vector<std::uint8_t> readAll(const std::string& path) override;
-  bool exists(const std::string& path) override { return base_.exists(path); }
-  bool isDirectory(const std::string& path) override { return base_.isDirectory(path); }
-  void createDirectories(const std::string& path) override { base_.createDirectories(path); }
   void remove(const std::string& path) override;
   void renameOver(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& path) override;
-  char separator() const override { return base_.separator(); }
 
   /// Counts a call of `op` on `path` and throws if an armed fault fires.
   /// For a short write, returns how many bytes to write before throwing.
@@ -61,7 +57,6 @@ class FaultInjectingFileSystem : public FileSystem {
     std::optional<std::size_t> shortBytes;
   };
 
-  FileSystem& base_;
   std::vector<Fault> faults_;
   std::map<FaultOp, int> calls_;
 };

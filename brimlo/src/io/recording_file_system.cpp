@@ -5,35 +5,27 @@
 namespace brimlo {
 namespace {
 
-class RecordingFile final : public File {
+class RecordingFile final : public ForwardingFile {
  public:
   RecordingFile(std::unique_ptr<File> inner, std::string path, RecordingFileSystem& recorder)
-      : inner_(std::move(inner)), path_(std::move(path)), recorder_(recorder) {}
+      : ForwardingFile(std::move(inner), std::move(path)), recorder_(recorder) {}
 
-  std::size_t read(void* buffer, std::size_t n) override { return inner_->read(buffer, n); }
   void write(const void* data, std::size_t n) override {
-    const std::uint64_t at = inner_->position();
-    inner_->write(data, n);
+    const std::uint64_t at = inner().position();
+    inner().write(data, n);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    recorder_.record({RecordedOp::Kind::Write, path_, {}, at, std::vector<std::uint8_t>(bytes, bytes + n)});
+    recorder_.record({RecordedOp::Kind::Write, path(), {}, at, std::vector<std::uint8_t>(bytes, bytes + n)});
   }
-  std::uint64_t length() override { return inner_->length(); }
-  std::uint64_t position() override { return inner_->position(); }
-  void setPosition(std::uint64_t position) override { inner_->setPosition(position); }
   void truncate(std::uint64_t length) override {
-    inner_->truncate(length);
-    recorder_.record({RecordedOp::Kind::Truncate, path_, {}, length, {}});
+    inner().truncate(length);
+    recorder_.record({RecordedOp::Kind::Truncate, path(), {}, length, {}});
   }
   void sync() override {
-    inner_->sync();
-    recorder_.record({RecordedOp::Kind::Sync, path_, {}, 0, {}});
+    inner().sync();
+    recorder_.record({RecordedOp::Kind::Sync, path(), {}, 0, {}});
   }
-  void lockExclusiveNoWait() override { inner_->lockExclusiveNoWait(); }
-  void close() override { inner_->close(); }
 
  private:
-  std::unique_ptr<File> inner_;
-  std::string path_;
   RecordingFileSystem& recorder_;
 };
 
@@ -45,24 +37,24 @@ std::string leaf(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<File> RecordingFileSystem::open(const std::string& path, OpenMode mode) {
-  auto file = base_.open(path, mode);
+  auto file = base().open(path, mode);
   if (mode == OpenMode::Write) record({RecordedOp::Kind::Empty, path, {}, 0, {}});
   if (mode == OpenMode::Append) record({RecordedOp::Kind::Touch, path, {}, 0, {}});
   return std::make_unique<RecordingFile>(std::move(file), path, *this);
 }
 
 void RecordingFileSystem::remove(const std::string& path) {
-  base_.remove(path);
+  base().remove(path);
   record({RecordedOp::Kind::Remove, path, {}, 0, {}});
 }
 
 void RecordingFileSystem::renameOver(const std::string& from, const std::string& to) {
-  base_.renameOver(from, to);
+  base().renameOver(from, to);
   record({RecordedOp::Kind::Rename, from, to, 0, {}});
 }
 
 void RecordingFileSystem::syncDirectory(const std::string& path) {
-  base_.syncDirectory(path);
+  base().syncDirectory(path);
   record({RecordedOp::Kind::SyncDirectory, path, {}, 0, {}});
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "io/file_system.h"
+#include "io/forwarding_file_system.h"
 
 namespace brimlo {
 
@@ -34,24 +34,19 @@ struct RecordedOp {
 /// keeps, in call order, every call that changes the disk (reads and locks
 /// are not kept). A failed call is not kept. `base` must outlive this object
 /// and the files it opened.
-class RecordingFileSystem : public FileSystem {
+class RecordingFileSystem : public ForwardingFileSystem {
  public:
-  explicit RecordingFileSystem(FileSystem& base) : base_(base) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   const std::vector<RecordedOp>& ops() const noexcept { return ops_; }
   void record(RecordedOp op) { ops_.push_back(std::move(op)); }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
-  bool exists(const std::string& path) override { return base_.exists(path); }
-  bool isDirectory(const std::string& path) override { return base_.isDirectory(path); }
-  void createDirectories(const std::string& path) override { base_.createDirectories(path); }
   void remove(const std::string& path) override;
   void renameOver(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& path) override;
-  char separator() const override { return base_.separator(); }
 
  private:
-  FileSystem& base_;
   std::vector<RecordedOp> ops_;
 };
 
