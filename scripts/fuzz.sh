@@ -8,6 +8,10 @@
 #   bash scripts/fuzz.sh 600               600 seconds per target
 #   bash scripts/fuzz.sh 600 frames dump   only those targets
 #   FUZZ_RUNS=10000000 bash scripts/fuzz.sh 0 value   a number of executions
+#   FUZZ_TIMEOUT=120 ...                   seconds one input may take (default 10);
+#                                          raise it for a run at low priority on
+#                                          a busy machine, where a starved run
+#                                          would be reported as a slow input
 #
 # New inputs that reach new code collect in build-fuzz/fuzz/corpus/<target>,
 # so a later run starts where the last one stopped.
@@ -19,6 +23,7 @@ shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(frames value records dump)
 runs=${FUZZ_RUNS:--1}
+timeout=${FUZZ_TIMEOUT:-10}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -34,7 +39,7 @@ mkdir -p "$dir/artifacts" "$dir/logs"
 run_target() {
   local target=$1
   mkdir -p "$dir/corpus/$target"
-  "$dir/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout=10 -print_final_stats=1 \
+  "$dir/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout="$timeout" -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" "$dir/seeds/$target" \
     >"$dir/logs/$target.log" 2>&1
 }
