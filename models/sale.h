@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "models/pooled_text.h"
 #include "object/brimlo_object.h"
 #include "util/value.h"
 
@@ -17,22 +17,21 @@ class Product;
 ///
 /// The product name is immutable and may be shared between lines: a ledger
 /// repeats the same few names across a great many sales, and the codec
-/// hands lines read from a box one shared copy of each name.
+/// gives lines read from a box the pooled copy of each name.
 class SaleItem : public brimlo::Record {
  public:
   static constexpr const char* kTypeName = "SaleItem";
 
   SaleItem(std::string productName, double price, double cost, std::int64_t quantity)
-      : SaleItem(std::make_shared<const std::string>(std::move(productName)), price, cost, quantity) {}
-  /// A line whose name is shared with others; `productName` must not be null.
-  SaleItem(std::shared_ptr<const std::string> productName, double price, double cost, std::int64_t quantity)
+      : SaleItem(models::PooledText(std::move(productName)), price, cost, quantity) {}
+  SaleItem(models::PooledText productName, double price, double cost, std::int64_t quantity)
       : productName_(std::move(productName)), price_(price), cost_(cost), quantity_(quantity) {}
 
   /// A line for `quantity` units of `product`; a product without cost sells
   /// with cost 0.
   static SaleItem fromProduct(const Product& product, std::int64_t quantity);
 
-  const std::string& productName() const noexcept { return *productName_; }
+  const std::string& productName() const noexcept { return productName_.get(); }
   double price() const noexcept { return price_; }
   double cost() const noexcept { return cost_; }
   std::int64_t quantity() const noexcept { return quantity_; }
@@ -40,7 +39,7 @@ class SaleItem : public brimlo::Record {
   std::string typeName() const override { return kTypeName; }
 
  private:
-  std::shared_ptr<const std::string> productName_;
+  models::PooledText productName_;
   double price_;
   double cost_;
   std::int64_t quantity_;

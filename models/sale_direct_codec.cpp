@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -94,7 +95,7 @@ class FieldOrder {
   unsigned seen_ = 0;
 };
 
-bool readLine(Cursor& in, const brimlo::BinaryReader& reader, NamePool& names, std::vector<SaleItem>& lines) {
+bool readLine(Cursor& in, const brimlo::BinaryReader& reader, std::vector<SaleItem>& lines) {
   std::uint8_t id, count;
   if (!in.byte(id) || !isCodec<SaleItemAdapter>(reader.adapterForTypeId(id))) return false;
   if (!in.byte(count) || count != kTableFields) return false;
@@ -121,7 +122,7 @@ bool readLine(Cursor& in, const brimlo::BinaryReader& reader, NamePool& names, s
     }
     if (!ok) return false;
   }
-  lines.emplace_back(names.intern(name), price, cost, brimlo::truncateToInt64(quantity));
+  lines.emplace_back(PooledText::pooled(name), price, cost, brimlo::truncateToInt64(quantity));
   return true;
 }
 
@@ -194,16 +195,7 @@ bool fitsAsString(std::string_view s) {
 
 }  // namespace
 
-std::shared_ptr<const std::string> NamePool::intern(std::string_view name) {
-  if (auto found = names_.find(name); found != names_.end()) return found->second;
-  if (names_.size() >= kCapacity) names_.clear();
-  auto shared = std::make_shared<const std::string>(name);
-  names_.emplace(std::string_view(*shared), shared);
-  return shared;
-}
-
 std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
-  thread_local NamePool names;
   Cursor in(reader.directBytes(kLevelsBelowSale));
   std::uint8_t count;
   if (!in.byte(count) || count != kTableFields) return nullptr;
@@ -223,7 +215,7 @@ std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
         if (n > in.left() / 16) return nullptr;
         lines.reserve(n);
         ok = true;
-        for (std::uint32_t line = 0; line < n && ok; ++line) ok = readLine(in, reader, names, lines);
+        for (std::uint32_t line = 0; line < n && ok; ++line) ok = readLine(in, reader, lines);
         break;
       }
       case 1:

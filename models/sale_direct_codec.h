@@ -21,9 +21,6 @@
 // whatever it cannot write byte for byte as that path would.
 
 #include <memory>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "binary/binary_reader.h"
 #include "binary/binary_writer.h"
@@ -32,24 +29,9 @@ class Sale;
 
 namespace models {
 
-/// One shared copy of each product name read: most sales repeat the same
-/// few names. Holds at most kCapacity names; when full it starts afresh
-/// (names already handed out stay valid). Not thread-safe: the reader keeps
-/// one per thread.
-class NamePool {
- public:
-  static constexpr std::size_t kCapacity = 4096;
-
-  std::shared_ptr<const std::string> intern(std::string_view name);
-
- private:
-  // The keys view the pooled strings themselves.
-  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> names_;
-};
-
 /// The sale whose table starts at the reader's offset, consuming it; nullptr,
-/// consuming nothing, when the bytes are not the usual layout. Lines read on
-/// one thread share one copy of each name.
+/// consuming nothing, when the bytes are not the usual layout. Lines get the
+/// pooled copy of their product name (models/pooled_text.h).
 std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader);
 
 /// Writes `sale`'s table as the value-by-value path would and gives true;

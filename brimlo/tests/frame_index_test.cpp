@@ -67,13 +67,17 @@ TEST(FrameIndex, RandomChangesMatchAnOrderedMap) {
       if (rng() % 3 == 0) {
         const auto removed = index.remove(boxKey(key));
         ASSERT_EQ(removed.has_value(), model.count(key) == 1);
-        if (removed) EXPECT_EQ((*removed)->value.asString(), model[key]);
+        if (removed) {
+          EXPECT_EQ((*removed)->value.asString(), model[key]);
+        }
         model.erase(key);
       } else {
         const std::string value = "v" + std::to_string(step);
         const auto replaced = index.insert(frame(key, value));
         ASSERT_EQ(replaced.has_value(), model.count(key) == 1);
-        if (replaced) EXPECT_EQ((*replaced)->value.asString(), model[key]);
+        if (replaced) {
+          EXPECT_EQ((*replaced)->value.asString(), model[key]);
+        }
         model[key] = value;
       }
       // Positions are asked for between changes too, not only at the end.

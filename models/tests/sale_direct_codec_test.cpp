@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "codec_test_support.h"
@@ -275,7 +279,7 @@ TEST_F(SaleDirectCodec, LeavesEveryOtherTableToTheValueByValuePath) {
   for (const Bytes& table : tables) EXPECT_EQ(read(table, true), read(table, false)) << hex(table);
 }
 
-// Lines read on one thread share their names; the text is the same either way.
+// Lines read share one pooled copy of each name.
 TEST_F(SaleDirectCodec, LinesReadShareOneCopyOfEachName) {
   const auto first = roundTrip(sale({SaleItem("Pan", 1, 0, 1), SaleItem("Leche", 1, 0, 1)}));
   const auto second = roundTrip(sale({SaleItem("Pan", 2, 0, 3)}));
