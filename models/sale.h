@@ -15,15 +15,15 @@ class Product;
 /// sale, so later catalogue changes leave recorded sales alone. A plain,
 /// copyable value; it lives only inside a Sale.
 ///
-/// The product name is immutable and may be shared between lines: a ledger
-/// repeats the same few names across a great many sales, and the codec
-/// gives lines read from a box the pooled copy of each name.
+/// The product name is immutable and shared between lines: a ledger repeats
+/// the same few names across a great many sales, so every line holds the
+/// pooled copy of its name (models/pooled_text.h).
 class SaleItem : public brimlo::Record {
  public:
   static constexpr const char* kTypeName = "SaleItem";
 
   SaleItem(std::string productName, double price, double cost, std::int64_t quantity)
-      : SaleItem(models::PooledText(std::move(productName)), price, cost, quantity) {}
+      : SaleItem(models::PooledText::pooled(productName), price, cost, quantity) {}
   SaleItem(models::PooledText productName, double price, double cost, std::int64_t quantity)
       : productName_(std::move(productName)), price_(price), cost_(cost), quantity_(quantity) {}
 
