@@ -154,43 +154,69 @@ double rawAppend(const std::string& path, const std::vector<std::string>& frames
   return s;
 }
 
-// The raw limit of a replay: the whole file in one read() into a buffer that
-// is never zero-filled, CRC over every frame and an ordered index key ->
-// offset. The fastest honest read of the same bytes: nothing is decoded.
+// The raw limit of a replay: every byte of the file read and checked, and an
+// ordered index key -> offset. Nothing is decoded and nothing is kept but the
+// index, so this is the least any store must do to open the file honestly:
+//   - the file is read in 1 MiB windows into one buffer that stays in the
+//     cache, instead of one read into a buffer as large as the file, whose
+//     every page the kernel must first map and zero;
+//   - the CRC is the engine's, which folds with carry-less multiplication
+//     where the processor has it;
+//   - the index is reserved from the first frame's length, so it rarely
+//     grows, and keys arrive in order, so a sorted array is the index.
 struct RawReplay {
-  std::unique_ptr<std::uint8_t[]> bytes;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> index;
 };
 
 RawReplay rawReplay(const std::string& path) {
+  constexpr std::size_t kWindow = std::size_t{1} << 20;
   RawReplay replay;
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) throw std::runtime_error("open " + path);
-  const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
-  replay.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, replay.bytes.get() + got, size - got, static_cast<off_t>(got));
-    if (n <= 0) throw std::runtime_error("read " + path);
-    got += static_cast<std::size_t>(n);
+  const auto size = static_cast<std::uint64_t>(::lseek(fd, 0, SEEK_END));
+  std::vector<std::uint8_t> window(kWindow);
+  std::size_t held = 0;           // valid bytes in the window
+  std::uint64_t windowStart = 0;  // file offset of window[0]
+  auto& index = replay.index;
+  bool damaged = false;
+  while (!damaged) {
+    const std::uint64_t fileEnd = windowStart + held;
+    if (fileEnd < size) {
+      const ssize_t n = ::pread(fd, window.data() + held, window.size() - held, static_cast<off_t>(fileEnd));
+      if (n <= 0) throw std::runtime_error("read " + path);
+      held += static_cast<std::size_t>(n);
+    }
+    const std::uint8_t* p = window.data();
+    std::size_t off = 0;
+    while (held - off >= 4) {
+      std::uint32_t len;
+      std::memcpy(&len, p + off, 4);
+      if (len < 8 || windowStart + off + len > size) {
+        damaged = true;  // a damaged or cut-off frame ends the replay
+        break;
+      }
+      if (len > held - off) {
+        if (len > window.size()) window.resize(len);  // a frame larger than the window
+        break;
+      }
+      std::uint32_t stored;
+      std::memcpy(&stored, p + off + len - 4, 4);
+      if (brimlo::Crc32::compute(p, off, len - 4) != stored) {
+        damaged = true;
+        break;
+      }
+      std::uint32_t key;
+      std::memcpy(&key, p + off + 5, 4);
+      if (index.empty()) index.reserve(size / len + 16);
+      index.emplace_back(key, windowStart + off);
+      off += len;
+    }
+    if (windowStart + held >= size) break;  // what is left is a stray tail, if anything
+    std::memmove(window.data(), p + off, held - off);
+    windowStart += off;
+    held -= off;
   }
   ::close(fd);
-  // Keys arrive in order, so a sorted array is the cheapest ordered index.
-  auto& index = replay.index;
-  const std::uint8_t* p = replay.bytes.get();
-  std::size_t off = 0;
-  while (off + 4 <= size) {
-    std::uint32_t len;
-    std::memcpy(&len, p + off, 4);
-    if (len < 8 || off + len > size) break;
-    std::uint32_t stored;
-    std::memcpy(&stored, p + off + len - 4, 4);
-    if (brimlo::Crc32::compute(p, off, len - 4) != stored) break;
-    std::uint32_t key;
-    std::memcpy(&key, p + off + 5, 4);
-    index.emplace_back(key, off);
-    off += len;
-  }
   if (!std::is_sorted(index.begin(), index.end())) std::sort(index.begin(), index.end());
   return replay;
 }

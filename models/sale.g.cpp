@@ -5,6 +5,7 @@
 
 #include "models/field_table.h"
 #include "models/sale.h"
+#include "models/sale_direct_codec.h"
 
 brimlo::Value SaleItemAdapter::read(brimlo::BinaryReader& reader) const {
   auto table = models::FieldTable::read(reader, SaleItem::kTypeName);
@@ -22,6 +23,7 @@ void SaleItemAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& v
 }
 
 brimlo::Value SaleAdapter::read(brimlo::BinaryReader& reader) const {
+  if (auto sale = models::readSaleDirect(reader)) return sale;
   auto table = models::FieldTable::read(reader, Sale::kTypeName);
   brimlo::ValueList stored = table.takeList(0, "items");
   std::vector<SaleItem> items;
@@ -43,6 +45,7 @@ brimlo::Value SaleAdapter::read(brimlo::BinaryReader& reader) const {
 
 void SaleAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const {
   const auto sale = models::recordOf<Sale>(value);
+  if (models::writeSaleDirect(writer, *sale)) return;
   models::FieldTableWriter table(writer, 4);
   // Each line is written as a complete value so that it carries the id the
   // registry gave SaleItemAdapter.

@@ -22,6 +22,10 @@ class SaleItemAdapter final : public brimlo::TypeAdapter {
 /// flag; the older form without it is read as local time), 2 id (string),
 /// 3 comment (string). Writing the items needs SaleItemAdapter registered in
 /// the writer's registry.
+///
+/// The usual layout is read and written in one pass (models/sale_direct_codec.h),
+/// with the same bytes, results and errors as the value-by-value path. Lines
+/// read on one thread share one copy of each product name.
 class SaleAdapter final : public brimlo::TypeAdapter {
  public:
   static constexpr int kTypeId = 2;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "models/pooled_text.h"
 #include "object/brimlo_object.h"
 #include "util/value.h"
 
@@ -13,18 +14,24 @@ class Product;
 /// One line of a sale: a copy of the product's data at the moment of the
 /// sale, so later catalogue changes leave recorded sales alone. A plain,
 /// copyable value; it lives only inside a Sale.
+///
+/// The product name is immutable and shared between lines: a ledger repeats
+/// the same few names across a great many sales, so every line holds the
+/// pooled copy of its name (models/pooled_text.h).
 class SaleItem : public brimlo::Record {
  public:
   static constexpr const char* kTypeName = "SaleItem";
 
   SaleItem(std::string productName, double price, double cost, std::int64_t quantity)
+      : SaleItem(models::PooledText::pooled(productName), price, cost, quantity) {}
+  SaleItem(models::PooledText productName, double price, double cost, std::int64_t quantity)
       : productName_(std::move(productName)), price_(price), cost_(cost), quantity_(quantity) {}
 
   /// A line for `quantity` units of `product`; a product without cost sells
   /// with cost 0.
   static SaleItem fromProduct(const Product& product, std::int64_t quantity);
 
-  const std::string& productName() const noexcept { return productName_; }
+  const std::string& productName() const noexcept { return productName_.get(); }
   double price() const noexcept { return price_; }
   double cost() const noexcept { return cost_; }
   std::int64_t quantity() const noexcept { return quantity_; }
@@ -32,7 +39,7 @@ class SaleItem : public brimlo::Record {
   std::string typeName() const override { return kTypeName; }
 
  private:
-  std::string productName_;
+  models::PooledText productName_;
   double price_;
   double cost_;
   std::int64_t quantity_;

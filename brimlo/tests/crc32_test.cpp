@@ -62,5 +62,23 @@ TEST(Crc32, MatchesTheDefinitionForAllLengthsAndAlignments) {
   }
 }
 
+// The folding path takes inputs of 64 bytes and more in 16-byte steps and
+// hands the rest to the tables: every length up to a few folding rounds, at
+// every alignment, must agree with the definition, and so must the tables
+// alone, which serve processors without carry-less multiplication.
+TEST(Crc32, BothImplementationsMatchTheDefinitionAroundFoldingBoundaries) {
+  std::vector<std::uint8_t> data(700);
+  std::mt19937 rng(7);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  for (std::size_t length = 0; length <= 600; ++length) {
+    for (std::size_t offset : {0u, 1u, 8u, 13u}) {
+      const std::uint32_t expected = referenceCrc(data.data() + offset, length);
+      ASSERT_EQ(Crc32::compute(data.data(), offset, length), expected) << "length " << length << ", offset " << offset;
+      ASSERT_EQ(Crc32::computePortable(data.data(), offset, length), expected)
+          << "length " << length << ", offset " << offset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brimlo

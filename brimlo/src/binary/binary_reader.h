@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "util/box_key.h"
 #include "util/value.h"
 
 namespace brimlo {
+
+class TypeAdapter;
+
+/// A stored integer (a float64) as an integer: truncated toward zero, NaN
+/// gives 0 and numbers beyond the int64 range give its nearest end.
+std::int64_t truncateToInt64(double d) noexcept;
 
 /// Decoder of the value format. Every read throws RangeError
 /// "Not enough bytes available." when it would pass the reader's limit.
@@ -39,6 +46,26 @@ class BinaryReader {
   virtual BoxKey readKey() = 0;
   /// One complete value: type id byte and payload.
   virtual Value read() = 0;
+
+  // --- for codecs that parse their usual layout straight from the bytes ---
+  // Such a codec looks at the bytes without consuming them and, when they
+  // hold exactly the layout it expects, builds its record from them and
+  // skip()s past them; for anything else it reads value by value as usual,
+  // which gives every result and error of the ordinary path. A reader that
+  // offers none of this (the defaults) always gets the ordinary path.
+
+  /// The bytes from the offset up to the limit; empty when values nested
+  /// `extraLevels` below the current one would pass the nesting limit.
+  virtual std::span<const std::uint8_t> directBytes(int extraLevels) const {
+    (void)extraLevels;
+    return {};
+  }
+  /// The codec that read() would use for the type id byte `typeId`, or
+  /// nullptr.
+  virtual const TypeAdapter* adapterForTypeId(int typeId) const {
+    (void)typeId;
+    return nullptr;
+  }
 };
 
 }  // namespace brimlo

@@ -21,16 +21,6 @@ std::uint32_t uint32At(const std::uint8_t* p) noexcept {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
 
-/// Truncation toward zero that is defined for every double: NaN gives 0 and
-/// values beyond the int64 range give its nearest end.
-std::int64_t truncateToInt64(double d) noexcept {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (std::isnan(d)) return 0;
-  if (d >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
-  if (d <= -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(d);
-}
-
 class NestingGuard {
  public:
   explicit NestingGuard(int& depth) : depth_(depth) {
@@ -61,6 +51,14 @@ class LimitReset {
 };
 
 }  // namespace
+
+std::int64_t truncateToInt64(double d) noexcept {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (std::isnan(d)) return 0;
+  if (d >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
+  if (d <= -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
+}
 
 BinaryReaderImpl::BinaryReaderImpl(const std::uint8_t* data, std::size_t length, const TypeRegistry& registry)
     : data_(data), length_(length), registry_(registry), limit_(length) {}
@@ -258,6 +256,16 @@ Value BinaryReaderImpl::read() {
                       ". Did you forget to register an adapter?");
   }
   return resolved->adapter->read(*this);
+}
+
+std::span<const std::uint8_t> BinaryReaderImpl::directBytes(int extraLevels) const {
+  if (depth_ + extraLevels > kMaxNestingDepth) return {};
+  return {data_ + offset_, limit_ - offset_};
+}
+
+const TypeAdapter* BinaryReaderImpl::adapterForTypeId(int typeId) const {
+  const ResolvedAdapter* resolved = registry_.findAdapterForTypeId(typeId);
+  return resolved ? resolved->adapter.get() : nullptr;
 }
 
 void BinaryReaderImpl::limitAvailableBytes(std::size_t bytes) {

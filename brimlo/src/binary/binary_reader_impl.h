@@ -52,6 +52,8 @@ class BinaryReaderImpl final : public BinaryReader {
   std::shared_ptr<BrimloListImpl> readBrimloList() override;
   BoxKey readKey() override;
   Value read() override;
+  std::span<const std::uint8_t> directBytes(int extraLevels) const override;
+  const TypeAdapter* adapterForTypeId(int typeId) const override;
 
   /// Narrows the readable region to the next `bytes` bytes; RangeError when
   /// they pass the current limit.

@@ -12,6 +12,7 @@
 namespace brimlo {
 
 struct Frame;
+struct ResolvedAdapter;
 
 /// Encoder of the value format (see docs/file-format.md). Codecs write their
 /// payload through this interface. Writes never fail for lack of room; `write`
@@ -44,6 +45,26 @@ class BinaryWriter {
   /// `writeElement(i)` as one complete value: the bytes, checks and nesting of
   /// write() of the equivalent ValueList, without building it.
   virtual void writeListValue(std::size_t count, const std::function<void(std::size_t)>& writeElement) = 0;
+
+  // --- for codecs that write their usual layout as one piece ---------------
+  // Such a codec asks which registry entries write() would use for the values
+  // it holds and, when they are the ones it expects, puts the very bytes
+  // write() would produce with writeRawBytes; otherwise it writes value by
+  // value as usual. A writer that offers none of this (the defaults) always
+  // gets the ordinary path.
+
+  /// The registry entry write() would use for `value` (a record, date-time or
+  /// big integer), or nullptr: also when values nested `extraLevels` below
+  /// the current one would pass the nesting limit.
+  virtual const ResolvedAdapter* directAdapterFor(const Value& value, int extraLevels) const {
+    (void)value;
+    (void)extraLevels;
+    return nullptr;
+  }
+  /// Appends `bytes` as they are (no count, no checks).
+  virtual void writeRawBytes(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) writeByte(b);
+  }
 };
 
 }  // namespace brimlo

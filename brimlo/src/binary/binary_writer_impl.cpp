@@ -178,6 +178,11 @@ void BinaryWriterImpl::writeListValue(std::size_t count, const std::function<voi
   for (std::size_t i = 0; i < count; ++i) writeElement(i);
 }
 
+const ResolvedAdapter* BinaryWriterImpl::directAdapterFor(const Value& value, int extraLevels) const {
+  if (depth_ + extraLevels > kMaxNestingDepth) return nullptr;
+  return registry_.findAdapterForValue(value);
+}
+
 void BinaryWriterImpl::write(const Value& value) {
   // The two kinds that have a complete-value writer of their own take no
   // nesting level here: that writer takes it.

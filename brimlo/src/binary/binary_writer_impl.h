@@ -56,6 +56,8 @@ class BinaryWriterImpl final : public BinaryWriter {
   void write(const Value& value) override;
   void writeStringValue(std::string_view utf8) override;
   void writeListValue(std::size_t count, const std::function<void(std::size_t)>& writeElement) override;
+  const ResolvedAdapter* directAdapterFor(const Value& value, int extraLevels) const override;
+  void writeRawBytes(std::span<const std::uint8_t> bytes) override { putRaw(bytes.data(), bytes.size()); }
 
   /// Appends the frame: length, key, value (none for a deletion) and the
   /// CRC-32 of all of that. Returns the frame length L.

@@ -69,7 +69,7 @@ FramePtr Keystore::insert(FramePtr frame, bool notify) {
   } else {
     if (frame->key.isInt() && frame->key.asInt() > autoIncrement_) autoIncrement_ = frame->key.asInt();
     if (auto object = objectOf(frame->value)) link(*object, frame->key);
-    result = index_.insert(frame->key, frame);
+    result = index_.insert(frame);
   }
   if (result) {
     ++deletedEntries_;
@@ -158,7 +158,7 @@ void Keystore::cancelAt(std::size_t position) {
 }
 
 void Keystore::restore(const BoxKey& key, const FramePtr& previous) {
-  std::optional<FramePtr> current = index_.insert(key, previous);
+  std::optional<FramePtr> current = index_.insert(previous);
   auto restored = objectOf(previous->value);
   if (current) {
     auto failed = objectOf((*current)->value);

@@ -8,9 +8,9 @@
 
 #include "box/box_event.h"
 #include "box/frame.h"
+#include "box/frame_index.h"
 #include "util/async.h"
 #include "util/event_stream.h"
-#include "util/indexable_skip_list.h"
 
 namespace brimlo {
 
@@ -23,11 +23,6 @@ struct KeyTransaction {
   std::unordered_map<BoxKey, FramePtr> deleted;  ///< key -> frame the write replaced or removed
 };
 
-/// Key order of a box (defaultKeyComparator) as a function object.
-struct BoxKeyCompare {
-  int operator()(const BoxKey& a, const BoxKey& b) const { return defaultKeyComparator(a, b); }
-};
-
 /// A box's in-memory index: every live frame, ordered by key, plus the queue
 /// of pending write transactions and the change-event channel.
 ///
@@ -36,7 +31,7 @@ struct BoxKeyCompare {
 /// stored in it to learn their box.
 class Keystore {
  public:
-  using Index = IndexableSkipList<BoxKey, FramePtr, BoxKeyCompare>;
+  using Index = FrameIndex;
 
   explicit Keystore(BoxBaseImpl* box = nullptr);
   ~Keystore();
@@ -59,7 +54,7 @@ class Keystore {
   std::vector<FramePtr> frames() const;
   std::vector<BoxKey> getKeys() const;
   std::vector<Value> getValues() const;
-  /// The skip list itself, for callers that walk it without copying.
+  /// The index itself, for callers that walk it without copying.
   const Index& index() const noexcept { return index_; }
 
   /// Stores `frame`, or removes its key for a deletion frame; returns the

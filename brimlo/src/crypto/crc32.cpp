@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace brimlo {
 
 namespace {
@@ -116,9 +121,110 @@ constexpr std::size_t kStreams = 4;
 constexpr std::size_t kBlock = 128;
 constexpr ShiftTable kShiftBlock = makeShiftTable(kBlock);
 
+// --- carry-less multiplication (x86 PCLMULQDQ) ------------------------------
+//
+// The data is folded 64 bytes at a time in four 128-bit lanes: a lane X is
+// moved forward by D bits as X_hi * x^(64 + D) + X_lo * x^D, with both powers
+// reduced modulo P, which keeps the lane congruent to the data it stands for
+// while its degree stays below 128. In the reflected bit order a lane's first
+// quadword holds X_hi, and a carry-less product of two reflected values comes
+// out multiplied by x once more, hence the powers D + 63 and D - 1 below. The
+// last lane is reduced to a register by the table code, which computes
+// (bytes * x^32) mod P from a zero register.
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define BRIMLO_CRC32_CLMUL 1
+#endif
+
+#ifdef BRIMLO_CRC32_CLMUL
+
+// x^n mod P in the normal bit order (bit j is the coefficient of x^j).
+constexpr std::uint64_t powerModP(int n) {
+  constexpr std::uint64_t kNormalPolynomial = 0x104C11DB7ull;  // x^32 + ..., unreflected
+  std::uint64_t r = 1;
+  for (int i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & (std::uint64_t{1} << 32)) r ^= kNormalPolynomial;
+  }
+  return r;
+}
+
+// A polynomial of degree below 64 in the reflected order of a quadword (bit i
+// is the coefficient of x^(63 - i)).
+constexpr std::uint64_t reflect64(std::uint64_t normal) {
+  std::uint64_t r = 0;
+  for (int j = 0; j < 64; ++j) {
+    if ((normal >> j) & 1) r |= std::uint64_t{1} << (63 - j);
+  }
+  return r;
+}
+
+struct FoldConstants {
+  std::uint64_t forHigh;  // multiplies the lane's first quadword
+  std::uint64_t forLow;
+};
+
+constexpr FoldConstants foldBy(int bits) { return {reflect64(powerModP(bits + 63)), reflect64(powerModP(bits - 1))}; }
+
+constexpr FoldConstants kFold512 = foldBy(512);
+constexpr FoldConstants kFold128 = foldBy(128);
+
+bool cpuHasClmul() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  return (c & bit_PCLMUL) != 0 && (d & bit_SSE2) != 0;
+}
+
+const bool kHasClmul = cpuHasClmul();
+
+__attribute__((target("pclmul,sse2"))) inline __m128i foldLane(__m128i lane, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(lane, k, 0x00), _mm_clmulepi64_si128(lane, k, 0x11));
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i load16(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Consumes the whole 16-byte blocks of at least 64 bytes; gives the register
+// after them and leaves p and length on the rest.
+__attribute__((target("pclmul,sse2"))) std::uint32_t foldBlocks(std::uint32_t crc, const std::uint8_t*& p,
+                                                                std::size_t& length) {
+  const __m128i k512 =
+      _mm_set_epi64x(static_cast<long long>(kFold512.forLow), static_cast<long long>(kFold512.forHigh));
+  const __m128i k128 =
+      _mm_set_epi64x(static_cast<long long>(kFold128.forLow), static_cast<long long>(kFold128.forHigh));
+  __m128i x0 = _mm_xor_si128(load16(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x1 = load16(p + 16);
+  __m128i x2 = load16(p + 32);
+  __m128i x3 = load16(p + 48);
+  p += 64;
+  length -= 64;
+  while (length >= 64) {
+    x0 = _mm_xor_si128(foldLane(x0, k512), load16(p));
+    x1 = _mm_xor_si128(foldLane(x1, k512), load16(p + 16));
+    x2 = _mm_xor_si128(foldLane(x2, k512), load16(p + 32));
+    x3 = _mm_xor_si128(foldLane(x3, k512), load16(p + 48));
+    p += 64;
+    length -= 64;
+  }
+  __m128i x = _mm_xor_si128(foldLane(x0, k128), x1);
+  x = _mm_xor_si128(foldLane(x, k128), x2);
+  x = _mm_xor_si128(foldLane(x, k128), x3);
+  while (length >= 16) {
+    x = _mm_xor_si128(foldLane(x, k128), load16(p));
+    p += 16;
+    length -= 16;
+  }
+  alignas(16) std::uint8_t lane[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), x);
+  return stepBytes(0, lane, sizeof lane);
+}
+
+#endif  // BRIMLO_CRC32_CLMUL
+
 }  // namespace
 
-std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length) noexcept {
+std::uint32_t Crc32::computePortable(const std::uint8_t* bytes, std::size_t offset, std::size_t length) noexcept {
   const std::uint8_t* p = bytes + offset;
   std::uint32_t crc = 0xFFFFFFFFu;
   while (length >= kStreams * kBlock) {
@@ -134,6 +240,17 @@ std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std:
     length -= kStreams * kBlock;
   }
   return stepBytes(crc, p, length) ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t Crc32::compute(const std::uint8_t* bytes, std::size_t offset, std::size_t length) noexcept {
+#ifdef BRIMLO_CRC32_CLMUL
+  if (kHasClmul && length >= 64) {
+    const std::uint8_t* p = bytes + offset;
+    const std::uint32_t crc = foldBlocks(0xFFFFFFFFu, p, length);
+    return stepBytes(crc, p, length) ^ 0xFFFFFFFFu;
+  }
+#endif
+  return computePortable(bytes, offset, length);
 }
 
 }  // namespace brimlo

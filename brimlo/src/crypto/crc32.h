@@ -17,6 +17,10 @@ class Crc32 {
   static std::uint32_t compute(std::span<const std::uint8_t> bytes) noexcept {
     return compute(bytes.data(), 0, bytes.size());
   }
+  /// The same checksum by table lookups alone. compute() uses the processor's
+  /// carry-less multiplication where it has one (x86 PCLMULQDQ) and this
+  /// everywhere else; both give the same result for every input.
+  static std::uint32_t computePortable(const std::uint8_t* bytes, std::size_t offset, std::size_t length) noexcept;
 };
 
 }  // namespace brimlo

@@ -16,67 +16,78 @@ bool sameBox(const std::weak_ptr<BoxBaseImpl>& a, const std::weak_ptr<BoxBaseImp
 }
 }  // namespace
 
-BrimloObject::~BrimloObject() = default;
+BrimloObject::~BrimloObject() { delete lists(); }
 
 Future<void> BrimloObject::deleteFromBox() {
-  if (!key_) return Future<void>::failed(BrimloError(kNotInBox));
+  if (!isInBox()) return Future<void>::failed(BrimloError(kNotInBox));
   auto box = box_.lock();
   // Only a closed box is ever released while its records live on.
   if (!box) return Future<void>::failed(BrimloError(kBoxClosed));
-  return box->deleteKey(*key_);
+  return box->deleteKey(key_);
 }
 
 void BrimloObject::linkToBox(const std::shared_ptr<BoxBaseImpl>& box, const BoxKey& key) {
-  if (key_) {
+  if (isInBox()) {
     if (!sameBox(box_, box)) {
       throw BrimloError("The same instance of an BrimloObject cannot be stored in two different boxes.");
     }
-    if (*key_ != key) {
+    if (key_ != key) {
       throw BrimloError("The same instance of an BrimloObject cannot be stored with two different keys (\"" +
-                        key_->toString() + "\" and \"" + key.toString() + "\").");
+                        key_.toString() + "\" and \"" + key.toString() + "\").");
     }
   }
   box_ = box;
   key_ = key;
+  links_ |= kInBox;
 }
 
 void BrimloObject::dispose() {
-  if (lists_) {
-    for (auto& [ptr, link] : *lists_) {
+  if (ListLinks* links = lists()) {
+    for (auto& [ptr, link] : *links) {
       if (auto list = link.list.lock()) list->invalidate();
     }
-    lists_.reset();
+    delete links;
   }
+  links_ = 0;
   box_.reset();
-  key_.reset();
+  key_ = BoxKey();
+}
+
+void BrimloObject::dropListsIfEmpty() noexcept {
+  ListLinks* links = lists();
+  if (links && links->empty()) {
+    delete links;
+    setLists(nullptr);
+  }
 }
 
 void BrimloObject::linkBrimloList(const std::shared_ptr<BrimloListImpl>& list) {
   if (!isInBox()) throw BrimloError(kNotInBox);
-  if (!lists_) lists_ = std::make_unique<std::unordered_map<const BrimloListImpl*, ListLink>>();
-  ListLink& link = (*lists_)[list.get()];
+  if (!lists()) setLists(new ListLinks());
+  ListLink& link = (*lists())[list.get()];
   link.list = list;
   ++link.count;
 }
 
 void BrimloObject::unlinkBrimloList(const BrimloListImpl* list) {
-  if (!lists_) return;
-  auto it = lists_->find(list);
-  if (it == lists_->end()) return;
-  if (--it->second.count <= 0) lists_->erase(it);
-  if (lists_->empty()) lists_.reset();
+  ListLinks* links = lists();
+  if (!links) return;
+  auto it = links->find(list);
+  if (it == links->end()) return;
+  if (--it->second.count <= 0) links->erase(it);
+  dropListsIfEmpty();
 }
 
 int BrimloObject::brimloListCount(const BrimloListImpl* list) const {
-  if (!lists_) return 0;
-  auto it = lists_->find(list);
-  return it == lists_->end() ? 0 : it->second.count;
+  const ListLinks* links = lists();
+  if (!links) return 0;
+  auto it = links->find(list);
+  return it == links->end() ? 0 : it->second.count;
 }
 
 void BrimloObject::forgetBrimloList(const BrimloListImpl* list) noexcept {
-  if (!lists_) return;
-  lists_->erase(list);
-  if (lists_->empty()) lists_.reset();
+  if (ListLinks* links = lists()) links->erase(list);
+  dropListsIfEmpty();
 }
 
 }  // namespace brimlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -33,9 +34,9 @@ class BrimloObject : public Record {
   /// The box that stores the record, or nullptr (also once that box was
   /// released).
   std::shared_ptr<BoxBaseImpl> box() const { return box_.lock(); }
-  const std::optional<BoxKey>& key() const noexcept { return key_; }
+  std::optional<BoxKey> key() const { return isInBox() ? std::optional<BoxKey>(key_) : std::nullopt; }
   /// Linked to a box under a key; that box may be closed or released.
-  bool isInBox() const noexcept { return key_.has_value(); }
+  bool isInBox() const noexcept { return (links_ & kInBox) != 0; }
 
   /// Deletes the record's entry from its box. Fails with BrimloError
   /// "This object is currently not in a box." when it has none.
@@ -62,10 +63,20 @@ class BrimloObject : public Record {
     std::weak_ptr<BrimloListImpl> list;
     int count = 0;
   };
+  using ListLinks = std::unordered_map<const BrimloListImpl*, ListLink>;
+
+  /// The lists the record is in; null while it is in none, which most
+  /// records are.
+  ListLinks* lists() const noexcept { return reinterpret_cast<ListLinks*>(links_ & ~kInBox); }
+  void setLists(ListLinks* lists) noexcept { links_ = reinterpret_cast<std::uintptr_t>(lists) | (links_ & kInBox); }
+  void dropListsIfEmpty() noexcept;
+
   std::weak_ptr<BoxBaseImpl> box_;
-  std::optional<BoxKey> key_;
-  // Allocated on first link: most records are in no list.
-  std::unique_ptr<std::unordered_map<const BrimloListImpl*, ListLink>> lists_;
+  BoxKey key_;  ///< meaningful while isInBox()
+  // A box holds millions of records: the in-box flag shares a word with the
+  // pointer to the list links (whose alignment leaves the low bit free).
+  static constexpr std::uintptr_t kInBox = 1;
+  std::uintptr_t links_ = 0;
 };
 
 }  // namespace brimlo

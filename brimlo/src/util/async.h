@@ -28,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+#include "util/small_block_cache.h"
+
 namespace brimlo {
 
 class EventLoop {
@@ -49,9 +51,7 @@ class EventLoop {
 /// Makes `loop` the current loop of this thread for the object's lifetime.
 class ScopedCurrentLoop {
  public:
-  explicit ScopedCurrentLoop(EventLoop& loop) : previous_(EventLoop::currentOrNull()) {
-    EventLoop::setCurrent(&loop);
-  }
+  explicit ScopedCurrentLoop(EventLoop& loop) : previous_(EventLoop::currentOrNull()) { EventLoop::setCurrent(&loop); }
   ~ScopedCurrentLoop() { EventLoop::setCurrent(previous_); }
   ScopedCurrentLoop(const ScopedCurrentLoop&) = delete;
   ScopedCurrentLoop& operator=(const ScopedCurrentLoop&) = delete;
@@ -138,9 +138,16 @@ struct FutureState {
   }
 };
 
+/// A new completion state on the current loop. Every write makes several, so
+/// they come from the small-block cache.
+template <class T>
+std::shared_ptr<FutureState<T>> makeState() {
+  return std::allocate_shared<FutureState<T>>(SmallBlockAllocator<FutureState<T>>(), EventLoop::current());
+}
+
 template <class T>
 struct PromiseBase {
-  std::shared_ptr<FutureState<T>> state = std::make_shared<FutureState<T>>(EventLoop::current());
+  std::shared_ptr<FutureState<T>> state = makeState<T>();
   template <class U>
   void return_value(U&& v) {
     state->setValue(std::forward<U>(v));
@@ -149,7 +156,7 @@ struct PromiseBase {
 
 template <>
 struct PromiseBase<void> {
-  std::shared_ptr<FutureState<void>> state = std::make_shared<FutureState<void>>(EventLoop::current());
+  std::shared_ptr<FutureState<void>> state = makeState<void>();
   void return_void() { state->setValue(std::monostate{}); }
 };
 
@@ -166,12 +173,12 @@ class Future {
   explicit Future(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   static Future ready(detail::Stored<T> value = {}) {
-    auto s = std::make_shared<State>(EventLoop::current());
+    auto s = detail::makeState<T>();
     s->setValue(std::move(value));
     return Future(std::move(s));
   }
   static Future failed(std::exception_ptr error) {
-    auto s = std::make_shared<State>(EventLoop::current());
+    auto s = detail::makeState<T>();
     s->setError(std::move(error));
     return Future(std::move(s));
   }
@@ -206,6 +213,9 @@ class Future {
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
     void unhandled_exception() { this->state->setError(std::current_exception()); }
+    // Coroutine frames are made and freed on every operation.
+    static void* operator new(std::size_t bytes) { return SmallBlockCache::allocate(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { SmallBlockCache::deallocate(frame, bytes); }
   };
 
   struct Awaiter {
@@ -226,21 +236,16 @@ class Future {
 template <class T>
 class Promise {
  public:
-  Promise() : state_(std::make_shared<typename Future<T>::State>(EventLoop::current())) {}
+  Promise() : state_(detail::makeState<T>()) {}
 
   Future<T> future() const { return Future<T>(state_); }
   bool completed() const noexcept { return state_->done; }
 
   template <class U = T>
-    requires(!std::is_void_v<U>)
-  void resolve(U value) {
-    state_->setValue(std::move(value));
-  }
+  requires(!std::is_void_v<U>) void resolve(U value) { state_->setValue(std::move(value)); }
   template <class U = T>
-    requires std::is_void_v<U>
-  void resolve() {
-    state_->setValue(std::monostate{});
-  }
+  requires std::is_void_v<U>
+  void resolve() { state_->setValue(std::monostate{}); }
   void reject(std::exception_ptr error) { state_->setError(std::move(error)); }
 
  private:

@@ -1,0 +1,107 @@
+#include "box/frame_index.h"
+
+namespace brimlo {
+
+namespace {
+
+bool keyLess(const FramePtr& frame, const BoxKey& key) { return defaultKeyComparator(frame->key, key) < 0; }
+
+}  // namespace
+
+FrameIndex::Place FrameIndex::locate(const BoxKey& key) const {
+  if (blocks_.empty()) return {0, 0, false};
+  // The first block whose last key is not below `key`.
+  const auto block = std::partition_point(blocks_.begin(), blocks_.end(),
+                                          [&key](const std::vector<FramePtr>& b) { return keyLess(b.back(), key); });
+  if (block == blocks_.end()) return {blocks_.size() - 1, blocks_.back().size(), false};
+  const auto at = std::lower_bound(block->begin(), block->end(), key, keyLess);
+  const bool found = defaultKeyComparator((*at)->key, key) == 0;
+  return {static_cast<std::size_t>(block - blocks_.begin()), static_cast<std::size_t>(at - block->begin()), found};
+}
+
+const FramePtr* FrameIndex::find(const BoxKey& key) const {
+  const Place place = locate(key);
+  return place.found ? &blocks_[place.block][place.at] : nullptr;
+}
+
+void FrameIndex::refreshCountsThrough(std::size_t block) const {
+  if (before_.size() < blocks_.size()) before_.resize(blocks_.size());
+  for (std::size_t b = countsValid_; b <= block; ++b) before_[b] = b == 0 ? 0 : before_[b - 1] + blocks_[b - 1].size();
+  if (block + 1 > countsValid_) countsValid_ = block + 1;
+}
+
+const FramePtr& FrameIndex::getAt(std::size_t index) const {
+  if (index >= length_) {
+    throw RangeError("Index out of range: " + std::to_string(index) + " (length " + std::to_string(length_) + ")");
+  }
+  refreshCountsThrough(blocks_.size() - 1);
+  // The last block whose first position is not beyond `index`.
+  const auto after =
+      std::upper_bound(before_.begin(), before_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), index);
+  const std::size_t block = static_cast<std::size_t>(after - before_.begin()) - 1;
+  return blocks_[block][index - before_[block]];
+}
+
+std::optional<FramePtr> FrameIndex::insert(FramePtr frame) {
+  if (!blocks_.empty() && defaultKeyComparator(blocks_.back().back()->key, frame->key) < 0) {
+    // After every key present: the common case.
+    if (blocks_.back().size() < kBlockCapacity) {
+      blocks_.back().push_back(std::move(frame));
+    } else {
+      blocks_.emplace_back().push_back(std::move(frame));
+    }
+    ++length_;
+    return std::nullopt;
+  }
+  if (blocks_.empty()) {
+    blocks_.emplace_back().push_back(std::move(frame));
+    ++length_;
+    countsChangedFrom(0);
+    return std::nullopt;
+  }
+  Place place = locate(frame->key);
+  const std::size_t first = place.block;
+  std::vector<FramePtr>* block = &blocks_[place.block];
+  if (place.found) return std::exchange((*block)[place.at], std::move(frame));
+  if (block->size() == kBlockCapacity) {
+    // Split the full block; the new entry goes into the half that holds its place.
+    const std::size_t half = kBlockCapacity / 2;
+    std::vector<FramePtr> upper(std::make_move_iterator(block->begin() + half), std::make_move_iterator(block->end()));
+    block->erase(block->begin() + half, block->end());
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block) + 1, std::move(upper));
+    if (place.at > half) {
+      ++place.block;
+      place.at -= half;
+    }
+    block = &blocks_[place.block];
+  }
+  block->insert(block->begin() + static_cast<std::ptrdiff_t>(place.at), std::move(frame));
+  ++length_;
+  countsChangedFrom(first + 1);
+  return std::nullopt;
+}
+
+std::optional<FramePtr> FrameIndex::remove(const BoxKey& key) {
+  const Place place = locate(key);
+  if (!place.found) return std::nullopt;
+  std::vector<FramePtr>& block = blocks_[place.block];
+  std::optional<FramePtr> removed(std::move(block[place.at]));
+  block.erase(block.begin() + static_cast<std::ptrdiff_t>(place.at));
+  --length_;
+  if (block.empty()) {
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block));
+    countsChangedFrom(place.block);
+  } else {
+    countsChangedFrom(place.block + 1);
+  }
+  return removed;
+}
+
+void FrameIndex::clear() noexcept {
+  blocks_.clear();
+  before_.clear();
+  countsValid_ = 0;
+  length_ = 0;
+}
+
+}  // namespace brimlo

@@ -1,0 +1,294 @@
+#include "models/sale_direct_codec.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "adapters/date_time_adapter.h"
+#include "adapters/date_time_with_timezone_adapter.h"
+#include "binary/type_ids.h"
+#include "models/sale.g.h"
+#include "models/sale.h"
+#include "registry/type_registry.h"
+#include "util/utf8.h"
+
+namespace models {
+
+namespace {
+
+using brimlo::TypeId;
+
+constexpr int kTableFields = 4;
+// Below the sale's own level: the list of lines, a line, and a line's field.
+constexpr int kLevelsBelowSale = 3;
+
+template <class Expected>
+bool isCodec(const brimlo::TypeAdapter* adapter) {
+  return adapter != nullptr && typeid(*adapter) == typeid(Expected);
+}
+
+/// Reads the layout from a span, never past its end; every step reports
+/// whether the bytes were there and of the expected form.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::size_t consumed() const noexcept { return at_; }
+  std::size_t left() const noexcept { return bytes_.size() - at_; }
+
+  bool byte(std::uint8_t& out) {
+    if (left() < 1) return false;
+    out = bytes_[at_++];
+    return true;
+  }
+  bool expect(TypeId id) {
+    std::uint8_t b;
+    return byte(b) && b == static_cast<std::uint8_t>(id);
+  }
+  bool uint32(std::uint32_t& out) {
+    if (left() < 4) return false;
+    const std::uint8_t* p = bytes_.data() + at_;
+    out = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    at_ += 4;
+    return true;
+  }
+  bool float64(double& out) {
+    if (left() < 8) return false;
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes_[at_ + static_cast<std::size_t>(i)];
+    out = std::bit_cast<double>(bits);
+    at_ += 8;
+    return true;
+  }
+  /// A string value (id 4, count, UTF-8 bytes).
+  bool string(std::string_view& out) {
+    std::uint32_t count;
+    if (!expect(TypeId::String) || !uint32(count) || left() < count) return false;
+    const std::uint8_t* p = bytes_.data() + at_;
+    if (brimlo::utf8::firstInvalidByte(p, count)) return false;
+    out = std::string_view(reinterpret_cast<const char*>(p), count);
+    at_ += count;
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+/// The fields of a table, each index 0..3 exactly once in any order.
+class FieldOrder {
+ public:
+  bool take(std::uint8_t index) {
+    if (index >= kTableFields || (seen_ & (1u << index))) return false;
+    seen_ |= 1u << index;
+    return true;
+  }
+  bool complete() const noexcept { return seen_ == (1u << kTableFields) - 1; }
+
+ private:
+  unsigned seen_ = 0;
+};
+
+bool readLine(Cursor& in, const brimlo::BinaryReader& reader, std::vector<SaleItem>& lines) {
+  std::uint8_t id, count;
+  if (!in.byte(id) || !isCodec<SaleItemAdapter>(reader.adapterForTypeId(id))) return false;
+  if (!in.byte(count) || count != kTableFields) return false;
+  FieldOrder fields;
+  std::string_view name;
+  double price = 0, cost = 0, quantity = 0;
+  for (int i = 0; i < kTableFields; ++i) {
+    std::uint8_t index;
+    if (!in.byte(index) || !fields.take(index)) return false;
+    bool ok = false;
+    switch (index) {
+      case 0:
+        ok = in.string(name);
+        break;
+      case 1:
+        ok = in.expect(TypeId::Double) && in.float64(price);
+        break;
+      case 2:
+        ok = in.expect(TypeId::Double) && in.float64(cost);
+        break;
+      case 3:
+        ok = in.expect(TypeId::Int) && in.float64(quantity);
+        break;
+    }
+    if (!ok) return false;
+  }
+  lines.emplace_back(PooledText::pooled(name), price, cost, brimlo::truncateToInt64(quantity));
+  return true;
+}
+
+bool readDate(Cursor& in, const brimlo::BinaryReader& reader, brimlo::DateTime& out) {
+  std::uint8_t id, utc;
+  double stored;
+  if (!in.byte(id) || !isCodec<brimlo::DateTimeWithTimezoneAdapter>(reader.adapterForTypeId(id))) return false;
+  if (!in.float64(stored) || !in.byte(utc)) return false;
+  const std::int64_t ms = brimlo::truncateToInt64(stored);
+  constexpr std::int64_t kMaxMilliseconds = 8'640'000'000'000'000;
+  if (ms < -kMaxMilliseconds || ms > kMaxMilliseconds) return false;  // the codec's range error
+  out = brimlo::DateTime::fromMillisecondsSinceEpoch(ms, utc != 0);
+  return true;
+}
+
+// --- writing -------------------------------------------------------------------
+
+/// Collects bytes in a small buffer and hands them to the writer in pieces.
+class Emitter {
+ public:
+  explicit Emitter(brimlo::BinaryWriter& writer) : writer_(writer) {}
+  ~Emitter() = default;
+  Emitter(const Emitter&) = delete;
+  Emitter& operator=(const Emitter&) = delete;
+
+  void byte(std::uint8_t b) {
+    room(1);
+    buffer_[used_++] = b;
+  }
+  void id(TypeId t) { byte(static_cast<std::uint8_t>(t)); }
+  void uint32(std::uint32_t v) {
+    room(4);
+    for (int i = 0; i < 4; ++i) buffer_[used_++] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  void float64(double d) {
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    room(8);
+    for (int i = 0; i < 8; ++i) buffer_[used_++] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
+  void string(std::string_view s) {
+    id(TypeId::String);
+    uint32(static_cast<std::uint32_t>(s.size()));
+    const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+    if (s.size() <= sizeof buffer_ - used_) {
+      std::memcpy(buffer_ + used_, p, s.size());
+      used_ += s.size();
+      return;
+    }
+    flush();
+    writer_.writeRawBytes({p, s.size()});
+  }
+  void flush() {
+    if (used_ > 0) writer_.writeRawBytes({buffer_, used_});
+    used_ = 0;
+  }
+
+ private:
+  void room(std::size_t n) {
+    if (sizeof buffer_ - used_ < n) flush();
+  }
+
+  brimlo::BinaryWriter& writer_;
+  std::uint8_t buffer_[512];
+  std::size_t used_ = 0;
+};
+
+bool fitsAsString(std::string_view s) {
+  return s.size() <= std::numeric_limits<std::uint32_t>::max() && !brimlo::utf8::firstInvalidByte(s);
+}
+
+}  // namespace
+
+std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
+  Cursor in(reader.directBytes(kLevelsBelowSale));
+  std::uint8_t count;
+  if (!in.byte(count) || count != kTableFields) return nullptr;
+  FieldOrder fields;
+  std::vector<SaleItem> lines;
+  brimlo::DateTime date;
+  std::string_view id, comment;
+  for (int i = 0; i < kTableFields; ++i) {
+    std::uint8_t index;
+    if (!in.byte(index) || !fields.take(index)) return nullptr;
+    bool ok = false;
+    switch (index) {
+      case 0: {
+        std::uint32_t n;
+        if (!in.expect(TypeId::List) || !in.uint32(n)) return nullptr;
+        // Every line takes more than 16 bytes: a count beyond that is damage.
+        if (n > in.left() / 16) return nullptr;
+        lines.reserve(n);
+        ok = true;
+        for (std::uint32_t line = 0; line < n && ok; ++line) ok = readLine(in, reader, lines);
+        break;
+      }
+      case 1:
+        ok = readDate(in, reader, date);
+        break;
+      case 2:
+        ok = in.string(id);
+        break;
+      case 3:
+        ok = in.string(comment);
+        break;
+    }
+    if (!ok) return nullptr;
+  }
+  auto sale = std::make_shared<Sale>(std::move(lines), date, std::string(id), std::string(comment));
+  reader.skip(in.consumed());
+  return sale;
+}
+
+bool writeSaleDirect(brimlo::BinaryWriter& writer, const Sale& sale) {
+  const std::vector<SaleItem>& lines = sale.items();
+  const brimlo::ResolvedAdapter* dateCodec = writer.directAdapterFor(brimlo::Value(sale.date()), kLevelsBelowSale);
+  if (dateCodec == nullptr || !isCodec<brimlo::DateTimeWithTimezoneAdapter>(dateCodec->adapter.get())) return false;
+  int lineId = 0;
+  if (!lines.empty()) {
+    // A Value that points at the line without owning it, only to ask.
+    const brimlo::Value line(std::shared_ptr<SaleItem>(std::shared_ptr<void>(), const_cast<SaleItem*>(&lines[0])));
+    const brimlo::ResolvedAdapter* lineCodec = writer.directAdapterFor(line, kLevelsBelowSale);
+    if (lineCodec == nullptr || !isCodec<SaleItemAdapter>(lineCodec->adapter.get())) return false;
+    lineId = lineCodec->typeId;
+  }
+  if (lines.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+  if (!fitsAsString(sale.id()) || !fitsAsString(sale.comment())) return false;
+  for (const SaleItem& line : lines) {
+    if (!fitsAsString(line.productName())) return false;
+  }
+  std::int64_t ms;
+  try {
+    ms = brimlo::millisecondsToStore(sale.date());
+  } catch (...) {
+    return false;  // out of range: the value-by-value path reports it
+  }
+
+  Emitter out(writer);
+  out.byte(kTableFields);
+  out.byte(0);
+  out.id(TypeId::List);
+  out.uint32(static_cast<std::uint32_t>(lines.size()));
+  for (const SaleItem& line : lines) {
+    out.byte(static_cast<std::uint8_t>(lineId));
+    out.byte(kTableFields);
+    out.byte(0);
+    out.string(line.productName());
+    out.byte(1);
+    out.id(TypeId::Double);
+    out.float64(line.price());
+    out.byte(2);
+    out.id(TypeId::Double);
+    out.float64(line.cost());
+    out.byte(3);
+    out.id(TypeId::Int);
+    out.float64(static_cast<double>(line.quantity()));
+  }
+  out.byte(1);
+  out.byte(static_cast<std::uint8_t>(dateCodec->typeId));
+  out.float64(static_cast<double>(ms));
+  out.byte(sale.date().isUtc() ? 1 : 0);
+  out.byte(2);
+  out.string(sale.id());
+  out.byte(3);
+  out.string(sale.comment());
+  out.flush();
+  return true;
+}
+
+}  // namespace models
