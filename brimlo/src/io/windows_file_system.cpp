@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
 #include "io/file_system.h"
@@ -171,9 +170,25 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   void createDirectories(const std::string& path) override {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(widen(path)), error);
-    if (error) fail(std::string("create directory"), path, static_cast<DWORD>(error.value()));
+    // Create each folder of the path in turn. Some cannot be created but are
+    // there (drive roots) or cannot be seen (a network server), so only the
+    // outcome counts; a failure reports the deepest folder that could not be
+    // made, with the system's own error (the standard library's codes here
+    // are not Windows error codes).
+    std::string failed = path;
+    DWORD failure = ERROR_ALREADY_EXISTS;  // when the path is a file
+    std::size_t end = 0;
+    do {
+      end = path.find_first_of("\\/", end + 1);
+      const std::string prefix = path.substr(0, end);
+      if (CreateDirectoryW(widen(prefix).c_str(), nullptr)) continue;
+      const DWORD code = GetLastError();
+      if (code != ERROR_ALREADY_EXISTS) {
+        failed = prefix;
+        failure = code;
+      }
+    } while (end != std::string::npos);
+    if (!isDirectory(path)) fail(std::string("create directory"), failed, failure);
   }
 
   void remove(const std::string& path) override {
