@@ -31,5 +31,7 @@ grep -E "^[0-9]+: \[  (PASSED|FAILED)  \]|tests passed|tests failed" "$log" || t
 echo "Windows tests under Wine: $(($(seconds) - start)) s (log $log)"
 if ((status != 0)); then
   grep -E "\[  FAILED  \]|Failure|error" "$log" | head -40
+  exit "$status"
 fi
-exit "$status"
+passed=$(sed -nE 's/^[0-9]+: \[  PASSED  \] ([0-9]+) tests?\./\1/p' "$log" | awk '{ n += $1 } END { print n + 0 }')
+echo "$passed tests passed under Wine"

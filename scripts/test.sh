@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the normal
 # build (engine, models, application, screens headless), an ASan+UBSan
-# build of the engine and model tests configured without Qt, and a short run
-# of every fuzz target. The Windows cross build under Wine is a command of
-# its own for now (scripts/test-windows.sh).
+# build of the engine and model tests configured without Qt, a short run of
+# every fuzz target, and the Windows cross build of the engine, records and
+# `brimlo` tool with their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,3 +23,4 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir bu
 # About 45 seconds per fuzz target, two at a time.
 bash scripts/fuzz.sh 45
 
+bash scripts/test-windows.sh

@@ -125,7 +125,17 @@ TEST_F(FileSystemTest, CreatesNestedDirectories) {
   fs.createDirectories(nested);  // already there: fine
   writeFile(dir.file("plain"), {1});
   EXPECT_FALSE(fs.isDirectory(dir.file("plain")));
-  EXPECT_THROW(fs.createDirectories(dir.file("plain/sub")), FileSystemError);
+  try {
+    fs.createDirectories(dir.file("plain/sub"));
+    FAIL() << "a folder inside a file cannot be made";
+  } catch (const FileSystemError& e) {
+    EXPECT_EQ(e.path(), dir.file("plain/sub"));
+#ifdef _WIN32
+    EXPECT_EQ(e.code(), 3) << "ERROR_PATH_NOT_FOUND";
+#else
+    EXPECT_EQ(e.code(), ENOTDIR);
+#endif
+  }
 }
 
 TEST_F(FileSystemTest, LockExcludesASecondOpenUntilClosed) {

@@ -3,20 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)  // fork() and signals: POSIX only
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "child_process.h"
 #include "durability_test_support.h"
 #include "file_test_support.h"
 
@@ -33,25 +33,42 @@ constexpr int kMaxKills = 30;
 constexpr auto kTimeBudget = std::chrono::seconds(15);
 #endif
 
-/// What the child tells the parent after each completed write: the key and
-/// the sequence number it stored there (the value is that number's text).
+// What the writing process is told: its store directory, whether its boxes
+// flush each write, and the sequence number it starts at.
+constexpr const char* kDirVariable = "BRIMLO_KILL_TEST_DIR";
+constexpr const char* kDurableVariable = "BRIMLO_KILL_TEST_DURABLE";
+constexpr const char* kFirstVariable = "BRIMLO_KILL_TEST_FIRST";
+
+/// What the writing process reports after each completed write: the key and
+/// the sequence number it stored there (the value is that number's text), as
+/// a line "stored <key> <sequence>" on its standard output.
 struct Report {
   std::int64_t key;
   std::int64_t sequence;
+
+  static bool parse(const std::string& line, Report& report) {
+    std::istringstream in(line);
+    std::string word;
+    return static_cast<bool>(in >> word >> report.key >> report.sequence) && word == "stored";
+  }
 };
 
-/// The child's work until it is killed: adds sales, and overwrites an
-/// earlier one every third time (so compactions run too), reporting each
-/// completed write on `reports`.
-[[noreturn]] void storeSalesUntilKilled(const std::string& directory, bool durable, std::int64_t firstSequence,
-                                        int reports) {
+// The writing process: this test program started again to run only this
+// test. It adds sales, and overwrites an earlier one every third time (so
+// compactions run too), reporting each completed write, until it is killed.
+// Disabled, so that it runs only there.
+TEST(KilledProcessChild, DISABLED_StoreSalesUntilKilled) {
+  const char* directory = std::getenv(kDirVariable);
+  const char* durable = std::getenv(kDurableVariable);
+  const char* first = std::getenv(kFirstVariable);
+  if (!directory || !durable || !first) std::_Exit(3);
   try {
     ManualEventLoop loop;
     BrimloImpl root;
-    root.setDurable(durable);
+    root.setDurable(std::string(durable) == "1");
     root.init(directory);
     auto box = loop.await(root.openBox<testing::TestSale>("sales"));
-    for (std::int64_t sequence = firstSequence;; ++sequence) {
+    for (std::int64_t sequence = std::stoll(first);; ++sequence) {
       Report report{0, sequence};
       const Value value(std::to_string(sequence));
       if (sequence % 3 == 2 && box->length() > 0) {
@@ -60,14 +77,29 @@ struct Report {
       } else {
         report.key = loop.await(box->add(value));
       }
-      if (::write(reports, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) ::_exit(2);
+      std::printf("stored %lld %lld\n", static_cast<long long>(report.key), static_cast<long long>(report.sequence));
+      if (std::fflush(stdout) != 0) std::_Exit(2);
     }
   } catch (...) {
-    ::_exit(1);
+    std::_Exit(1);
   }
 }
 
-TEST(KilledProcess, EveryReportedWriteSurvivesSigkill) {
+/// Starts the writing process on `directory`.
+std::unique_ptr<testing::ChildProcess> startWriter(const std::string& directory, bool durable,
+                                                   std::int64_t firstSequence) {
+  testing::setEnvironment(kDirVariable, directory);
+  testing::setEnvironment(kDurableVariable, durable ? "1" : "0");
+  testing::setEnvironment(kFirstVariable, std::to_string(firstSequence));
+  auto child = std::make_unique<testing::ChildProcess>(
+      testing::currentExecutable(),
+      std::vector<std::string>{"--gtest_filter=KilledProcessChild.DISABLED_StoreSalesUntilKilled",
+                               "--gtest_also_run_disabled_tests"});
+  for (const char* variable : {kDirVariable, kDurableVariable, kFirstVariable}) testing::setEnvironment(variable, "");
+  return child;
+}
+
+TEST(KilledProcess, EveryReportedWriteSurvivesAKill) {
   TempDir dir;
   std::mt19937 random(20240613u);
   std::map<std::int64_t, std::int64_t> reported;  // key -> latest sequence reported stored
@@ -76,38 +108,32 @@ TEST(KilledProcess, EveryReportedWriteSurvivesSigkill) {
   const auto start = std::chrono::steady_clock::now();
 
   while (kills < kMaxKills && std::chrono::steady_clock::now() - start < kTimeBudget) {
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
     const bool durable = kills % 3 == 2;
-    const std::int64_t firstSequence = nextSequence;
-    std::cout.flush();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(pipeEnds[0]);
-      storeSalesUntilKilled(dir.path(), durable, firstSequence, pipeEnds[1]);
-    }
-    ::close(pipeEnds[1]);
-    // Most kills come after the child has stored something (a slow machine
-    // may take longer to open the box than any random delay); every fourth
-    // may land while it is still opening.
-    Report report{};
-    if (kills % 4 != 3 && ::read(pipeEnds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
+    auto child = startWriter(dir.path(), durable, nextSequence);
+    const auto take = [&](const Report& report) {
       reported[report.key] = report.sequence;
       nextSequence = report.sequence + 1;
+    };
+    // Most kills come after the child has stored something (a slow machine
+    // may take longer to start it and open the box than any random delay);
+    // every fourth may land while it is still opening.
+    std::string line;
+    Report report{};
+    if (kills % 4 != 3) {
+      while (child->readLine(line)) {
+        if (Report::parse(line, report)) {
+          take(report);
+          break;
+        }
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random)));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped on its own: " << status;
+    ASSERT_TRUE(child->kill()) << "the child stopped on its own";
     ++kills;
-
-    while (::read(pipeEnds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
-      reported[report.key] = report.sequence;
-      nextSequence = report.sequence + 1;
+    while (child->readLine(line)) {
+      if (Report::parse(line, report)) take(report);
     }
-    ::close(pipeEnds[0]);
+    child.reset();
     nextSequence += 1;  // a write in flight when killed may have stored this one
 
     testing::BoxContents stored;
@@ -126,5 +152,3 @@ TEST(KilledProcess, EveryReportedWriteSurvivesSigkill) {
 
 }  // namespace
 }  // namespace brimlo
-
-#endif  // !defined(_WIN32)

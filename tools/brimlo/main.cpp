@@ -13,7 +13,13 @@
 #endif
 #include <windows.h>
 // After windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
+
+#include <cstdio>
+
+#include "util/windows_text.h"
 
 namespace {
 
@@ -24,10 +30,7 @@ std::vector<std::string> arguments() {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
   for (int i = 1; wide != nullptr && i < count; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    if (!arg.empty()) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-    args.push_back(std::move(arg));
+    args.push_back(brimlo::windows::narrow(wide[i]));
   }
   LocalFree(wide);
   return args;
@@ -35,7 +38,13 @@ std::vector<std::string> arguments() {
 
 }  // namespace
 
-int main() { return brimlo::tool::runCli(arguments(), std::cout, std::cerr); }
+int main() {
+  // The output is UTF-8 JSON Lines and reports meant for other programs:
+  // the same bytes as on every other system, without "\r" before each "\n".
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return brimlo::tool::runCli(arguments(), std::cout, std::cerr);
+}
 
 #else
 

@@ -9,37 +9,23 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
 #include "io/file_system.h"
 #include "util/errors.h"
+#include "util/windows_text.h"
 
 namespace brimlo {
 namespace {
 
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
-std::string narrow(const wchar_t* wide, int length) {
-  if (length <= 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
+using windows::widen;
 
 std::string errorText(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = narrow(buffer, static_cast<int>(length));
+  std::string text = buffer ? windows::narrow(std::wstring_view(buffer, length)) : std::string();
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   if (text.empty()) text = "error " + std::to_string(code);
@@ -184,9 +170,25 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   void createDirectories(const std::string& path) override {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(widen(path)), error);
-    if (error) fail(std::string("create directory"), path, static_cast<DWORD>(error.value()));
+    // Create each folder of the path in turn. Some cannot be created but are
+    // there (drive roots) or cannot be seen (a network server), so only the
+    // outcome counts; a failure reports the deepest folder that could not be
+    // made, with the system's own error (the standard library's codes here
+    // are not Windows error codes).
+    std::string failed = path;
+    DWORD failure = ERROR_ALREADY_EXISTS;  // when the path is a file
+    std::size_t end = 0;
+    do {
+      end = path.find_first_of("\\/", end + 1);
+      const std::string prefix = path.substr(0, end);
+      if (CreateDirectoryW(widen(prefix).c_str(), nullptr)) continue;
+      const DWORD code = GetLastError();
+      if (code != ERROR_ALREADY_EXISTS) {
+        failed = prefix;
+        failure = code;
+      }
+    } while (end != std::string::npos);
+    if (!isDirectory(path)) fail(std::string("create directory"), failed, failure);
   }
 
   void remove(const std::string& path) override {
