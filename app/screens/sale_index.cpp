@@ -38,9 +38,11 @@ void appendFigures(const Sale& sale, SaleIndex::Columns& columns) {
 }
 
 void appendTexts(const Sale& sale, SaleIndex::Columns& columns) {
-  for (const SaleItem& item : sale.items()) columns.textIds.push_back(columns.texts.add(item.productName()));
-  columns.textIds.push_back(columns.texts.add(sale.comment()));
-  columns.textStart.push_back(std::uint32_t(columns.textIds.size()));
+  std::vector<SearchTexts::Id> ids;
+  ids.reserve(sale.items().size() + 1);
+  for (const SaleItem& item : sale.items()) ids.push_back(columns.texts.add(item.productName()));
+  ids.push_back(columns.texts.add(sale.comment()));
+  columns.textSet.push_back(columns.texts.addSet(std::move(ids)));
 }
 
 bool keyLessThan(const brimlo::BoxKey& a, const brimlo::BoxKey& b) { return brimlo::defaultKeyComparator(a, b) < 0; }
@@ -82,6 +84,26 @@ std::vector<std::uint8_t> SearchTexts::matching(std::string_view loweredSearch) 
       at = all.find(loweredSearch, at + 1);
     }
   }
+  return hit;
+}
+
+SearchTexts::SetId SearchTexts::addSet(std::vector<Id> texts) {
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  const std::string_view bytes(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(Id));
+  if (auto found = bySet_.find(bytes); found != bySet_.end()) return found->second;
+  const auto id = SetId(setCount());
+  setTexts_.insert(setTexts_.end(), texts.begin(), texts.end());
+  setStarts_.push_back(std::uint32_t(setTexts_.size()));
+  bySet_.emplace(std::string(bytes), id);
+  return id;
+}
+
+std::vector<std::uint8_t> SearchTexts::matchingSets(std::string_view loweredSearch) const {
+  const std::vector<std::uint8_t> textHit = matching(loweredSearch);
+  std::vector<std::uint8_t> hit(setCount(), 0);
+  for (SetId set = 0; set < hit.size(); ++set)
+    for (auto i = setStarts_[set]; i < setStarts_[set + 1] && !hit[set]; ++i) hit[set] = textHit[setTexts_[i]];
   return hit;
 }
 
@@ -139,7 +161,7 @@ void SaleIndex::sortNewestFirst(Columns& columns) {
 }
 
 void SaleIndex::addTexts(const Sales& sales, Columns& columns) {
-  columns.textStart.reserve(sales.size() + 1);
+  columns.textSet.reserve(sales.size());
   for (const StoredSale& stored : sales) appendTexts(*stored.sale, columns);
 }
 
@@ -243,38 +265,73 @@ void SaleIndex::recomputeRunning(std::size_t from) {
 
 // --- filtering --------------------------------------------------------------
 
+namespace {
+
+// Whether a slot passes a query, with no branch on the data: a filter keeps
+// a sale or not at random as far as the processor can tell, and a
+// mispredicted branch per sale costs more than the test itself.
+template <bool kRange, bool kSearch>
+struct SlotTest {
+  const std::int64_t* dates;
+  std::uint64_t from;
+  std::uint64_t span;  // the range is [from, from + span), as unsigned offsets
+  const SearchTexts::SetId* textSet;
+  const std::uint8_t* setHit;
+
+  bool operator()(SaleIndex::Slot slot) const {
+    bool pass = true;
+    if constexpr (kRange) pass = std::uint64_t(dates[slot]) - from < span;
+    if constexpr (kSearch) pass &= setHit[textSet[slot]] != 0;
+    return pass;
+  }
+};
+
+// Writes the slots of [first, last) that pass `test` to `out`, in order;
+// gives their number.
+template <class Test>
+std::size_t keepPassing(const SaleIndex::Slot* first, const SaleIndex::Slot* last, SaleIndex::Slot* out,
+                        const Test& test) {
+  std::size_t kept = 0;
+  for (; first != last; ++first) {
+    out[kept] = *first;
+    kept += test(*first) ? 1 : 0;
+  }
+  return kept;
+}
+
+}  // namespace
+
 std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, const SaleQuery& query) const {
   if (query.keepsAll()) return order;
   const bool searching = !query.loweredSearch.empty();
-  const std::vector<std::uint8_t> textHit =
-      searching ? columns_.texts.matching(query.loweredSearch) : std::vector<std::uint8_t>();
-  const auto& dates = columns_.dateMicros;
-  const auto passes = [&](Slot slot) {
-    if (query.microsRange && (dates[slot] < query.microsRange->first || dates[slot] >= query.microsRange->second))
-      return false;
-    if (!searching) return true;
-    // No early exit: a sale has few texts, and a branch per text costs more.
-    std::uint8_t found = 0;
-    for (auto i = columns_.textStart[slot]; i < columns_.textStart[slot + 1]; ++i)
-      found |= textHit[columns_.textIds[i]];
-    return found != 0;
-  };
-  std::vector<Slot> kept;
-  kept.reserve(order.size());
-  if (&order == &byKey_) {
-    // Key order is slot order but for later changes: the columns are read
-    // front to back.
-    for (Slot slot : order)
-      if (passes(slot)) kept.push_back(slot);
-    return kept;
+  const std::vector<std::uint8_t> setHit =
+      searching ? columns_.texts.matchingSets(query.loweredSearch) : std::vector<std::uint8_t>();
+  std::uint64_t from = 0, span = 0;
+  if (query.microsRange && query.microsRange->first < query.microsRange->second) {
+    from = std::uint64_t(query.microsRange->first);
+    span = std::uint64_t(query.microsRange->second) - from;
   }
-  // Any other order: decide in slot order first, then walk the order testing
-  // one byte per slot.
-  std::vector<std::uint8_t> pass(slotCount(), 0);
-  for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = alive_[slot] && passes(slot);
-  for (Slot slot : order)
-    if (pass[slot]) kept.push_back(slot);
-  return kept;
+  const auto run = [&](const auto& test) {
+    std::vector<Slot> kept(order.size());
+    if (&order != &columns_.newestFirst) {
+      // Key order and the results of earlier filters are (close to) slot
+      // order: the columns are read front to back.
+      kept.resize(keepPassing(order.data(), order.data() + order.size(), kept.data(), test));
+      return kept;
+    }
+    // Newest first jumps across the columns: decide in slot order first,
+    // then walk the order testing one byte per slot.
+    std::vector<std::uint8_t> pass(slotCount());
+    for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = alive_[slot] & std::uint8_t(test(slot));
+    kept.resize(keepPassing(order.data(), order.data() + order.size(), kept.data(),
+                            [&](Slot slot) { return pass[slot] != 0; }));
+    return kept;
+  };
+  const std::int64_t* dates = columns_.dateMicros.data();
+  const SearchTexts::SetId* textSet = columns_.textSet.data();
+  if (!query.microsRange) return run(SlotTest<false, true>{dates, from, span, textSet, setHit.data()});
+  if (!searching) return run(SlotTest<true, false>{dates, from, span, textSet, setHit.data()});
+  return run(SlotTest<true, true>{dates, from, span, textSet, setHit.data()});
 }
 
 }  // namespace quilvo
