@@ -45,6 +45,11 @@ void appendTexts(const Sale& sale, SaleIndex::Columns& columns) {
   columns.textSet.push_back(columns.texts.addSet(std::move(ids)));
 }
 
+// Room for the sales of the next months in every column: growing a column of
+// a million entries on the UI thread when a sale is added would touch all of
+// its memory anew, a stall of a good part of a second on a busy machine.
+std::size_t withRoom(std::size_t count) { return count + count / 8 + 1024; }
+
 bool keyLessThan(const brimlo::BoxKey& a, const brimlo::BoxKey& b) { return brimlo::defaultKeyComparator(a, b) < 0; }
 
 }  // namespace
@@ -122,11 +127,14 @@ SaleIndex::Sales SaleIndex::salesOf(const brimlo::BoxBaseImpl& box) {
 
 SaleIndex::Columns SaleIndex::figures(const Sales& sales) {
   Columns columns;
-  columns.dateMicros.reserve(sales.size());
-  columns.revenue.reserve(sales.size());
-  columns.profit.reserve(sales.size());
-  columns.idHash.reserve(sales.size());
-  columns.running.reserve(sales.size());
+  const std::size_t room = withRoom(sales.size());
+  columns.dateMicros.reserve(room);
+  columns.revenue.reserve(room);
+  columns.profit.reserve(room);
+  columns.idHash.reserve(room);
+  columns.running.reserve(room);
+  columns.alive.reserve(room);
+  columns.byKey.reserve(room);
   SaleTotals sum;
   for (const StoredSale& stored : sales) {
     appendFigures(*stored.sale, columns);
@@ -134,6 +142,9 @@ SaleIndex::Columns SaleIndex::figures(const Sales& sales) {
     sum.profit += columns.profit.back();
     columns.running.push_back(sum);
   }
+  columns.alive.assign(sales.size(), 1);
+  columns.byKey.resize(sales.size());
+  std::iota(columns.byKey.begin(), columns.byKey.end(), Slot(0));
   return columns;
 }
 
@@ -156,12 +167,12 @@ void SaleIndex::sortNewestFirst(Columns& columns) {
   std::sort(order.begin(), order.end(),
             [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
   columns.newestFirst.clear();
-  columns.newestFirst.reserve(order.size());
+  columns.newestFirst.reserve(withRoom(order.size()));
   for (const auto& [date, slot] : order) columns.newestFirst.push_back(slot);
 }
 
 void SaleIndex::addTexts(const Sales& sales, Columns& columns) {
-  columns.textSet.reserve(sales.size());
+  columns.textSet.reserve(withRoom(sales.size()));
   for (const StoredSale& stored : sales) appendTexts(*stored.sale, columns);
 }
 
@@ -174,25 +185,22 @@ SaleIndex::Columns SaleIndex::derive(const Sales& sales) {
 
 void SaleIndex::adopt(Columns columns) {
   columns_ = std::move(columns);
-  alive_.assign(base_->size(), 1);
-  byKey_.resize(base_->size());
-  std::iota(byKey_.begin(), byKey_.end(), Slot(0));
   adopted_ = true;
 }
 
 // --- changes ----------------------------------------------------------------
 
 std::optional<SaleIndex::Slot> SaleIndex::find(const brimlo::BoxKey& key) const {
-  const auto at = std::lower_bound(byKey_.begin(), byKey_.end(), key, [this](Slot slot, const brimlo::BoxKey& k) {
-    return keyLessThan(this->key(slot), k);
-  });
-  if (at == byKey_.end() || !(this->key(*at) == key)) return std::nullopt;
+  const auto at =
+      std::lower_bound(columns_.byKey.begin(), columns_.byKey.end(), key,
+                       [this](Slot slot, const brimlo::BoxKey& k) { return keyLessThan(this->key(slot), k); });
+  if (at == columns_.byKey.end() || !(this->key(*at) == key)) return std::nullopt;
   return *at;
 }
 
 std::optional<SaleIndex::Slot> SaleIndex::findById(std::string_view id) const {
   const std::size_t hash = std::hash<std::string_view>{}(id);
-  for (Slot slot : byKey_)
+  for (Slot slot : columns_.byKey)
     if (columns_.idHash[slot] == hash && sale(slot).id() == id) return slot;
   return std::nullopt;
 }
@@ -201,7 +209,7 @@ SaleIndex::Slot SaleIndex::addSlot(StoredSale stored) {
   const auto slot = Slot(slotCount());
   appendFigures(*stored.sale, columns_);
   appendTexts(*stored.sale, columns_);
-  alive_.push_back(1);
+  columns_.alive.push_back(1);
   added_.push_back(std::move(stored));
   return slot;
 }
@@ -223,14 +231,14 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
     std::shared_ptr<const Sale> now = box.get(key).recordAs<Sale>();
     if (old && now && &sale(*old) == now.get()) continue;
     if (old) {
-      alive_[*old] = 0;
+      columns_.alive[*old] = 0;
       retired = true;
     }
     if (now) fresh.push_back(addSlot({std::move(key), std::move(now)}));
   }
   if (!retired && fresh.empty()) return false;
 
-  const auto dead = [this](Slot slot) { return alive_[slot] == 0; };
+  const auto dead = [this](Slot slot) { return columns_.alive[slot] == 0; };
   const auto merge = [&](std::vector<Slot>& order, auto less) {
     if (retired) order.erase(std::remove_if(order.begin(), order.end(), dead), order.end());
     const auto kept = std::ptrdiff_t(order.size());
@@ -239,13 +247,15 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
     std::inplace_merge(order.begin(), order.begin() + kept, order.end(), less);
   };
   // The running totals are stale from the first position that changed.
-  std::size_t firstChange = byKey_.size();
-  if (retired) firstChange = std::size_t(std::find_if(byKey_.begin(), byKey_.end(), dead) - byKey_.begin());
-  merge(byKey_, [this](Slot a, Slot b) { return keyLess(a, b); });
+  std::size_t firstChange = columns_.byKey.size();
+  if (retired)
+    firstChange =
+        std::size_t(std::find_if(columns_.byKey.begin(), columns_.byKey.end(), dead) - columns_.byKey.begin());
+  merge(columns_.byKey, [this](Slot a, Slot b) { return keyLess(a, b); });
   if (!fresh.empty()) {
-    const auto at =
-        std::lower_bound(byKey_.begin(), byKey_.end(), fresh.front(), [this](Slot a, Slot b) { return keyLess(a, b); });
-    firstChange = std::min(firstChange, std::size_t(at - byKey_.begin()));
+    const auto at = std::lower_bound(columns_.byKey.begin(), columns_.byKey.end(), fresh.front(),
+                                     [this](Slot a, Slot b) { return keyLess(a, b); });
+    firstChange = std::min(firstChange, std::size_t(at - columns_.byKey.begin()));
   }
   recomputeRunning(firstChange);
   merge(columns_.newestFirst, [this](Slot a, Slot b) { return newerFirst(a, b); });
@@ -254,11 +264,11 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
 
 void SaleIndex::recomputeRunning(std::size_t from) {
   auto& running = columns_.running;
-  running.resize(byKey_.size());
+  running.resize(columns_.byKey.size());
   SaleTotals sum = from == 0 ? SaleTotals{} : running[from - 1];
-  for (std::size_t i = from; i < byKey_.size(); ++i) {
-    sum.revenue += columns_.revenue[byKey_[i]];
-    sum.profit += columns_.profit[byKey_[i]];
+  for (std::size_t i = from; i < columns_.byKey.size(); ++i) {
+    sum.revenue += columns_.revenue[columns_.byKey[i]];
+    sum.profit += columns_.profit[columns_.byKey[i]];
     running[i] = sum;
   }
 }
@@ -301,8 +311,12 @@ std::size_t keepPassing(const SaleIndex::Slot* first, const SaleIndex::Slot* las
 
 }  // namespace
 
-std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, const SaleQuery& query) const {
-  if (query.keepsAll()) return order;
+std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, const SaleQuery& query,
+                                               std::vector<Slot> into) const {
+  if (query.keepsAll()) {
+    into.assign(order.begin(), order.end());
+    return into;
+  }
   const bool searching = !query.loweredSearch.empty();
   const std::vector<std::uint8_t> setHit =
       searching ? columns_.texts.matchingSets(query.loweredSearch) : std::vector<std::uint8_t>();
@@ -312,7 +326,8 @@ std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, c
     span = std::uint64_t(query.microsRange->second) - from;
   }
   const auto run = [&](const auto& test) {
-    std::vector<Slot> kept(order.size());
+    std::vector<Slot> kept = std::move(into);
+    kept.resize(order.size());
     if (&order != &columns_.newestFirst) {
       // Key order and the results of earlier filters are (close to) slot
       // order: the columns are read front to back.
@@ -322,7 +337,7 @@ std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, c
     // Newest first jumps across the columns: decide in slot order first,
     // then walk the order testing one byte per slot.
     std::vector<std::uint8_t> pass(slotCount());
-    for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = alive_[slot] & std::uint8_t(test(slot));
+    for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = columns_.alive[slot] & std::uint8_t(test(slot));
     kept.resize(keepPassing(order.data(), order.data() + order.size(), kept.data(),
                             [&](Slot slot) { return pass[slot] != 0; }));
     return kept;

@@ -109,6 +109,10 @@ class SaleIndex {
     std::vector<SearchTexts::SetId> textSet;
     SearchTexts texts;
     std::vector<Slot> newestFirst;
+    /// 1 for the slots of live sales.
+    std::vector<std::uint8_t> alive;
+    /// The live slots in key order.
+    std::vector<Slot> byKey;
     /// In key order: the totals of the first i + 1 live sales.
     std::vector<SaleTotals> running;
   };
@@ -120,7 +124,9 @@ class SaleIndex {
   /// Every sale of `box` in key order; values that are not sales are skipped.
   static Sales salesOf(const brimlo::BoxBaseImpl& box);
 
-  /// Dates, totals and running totals of `sales` (slots in key order).
+  /// Dates, totals, running totals and live slots of `sales` (slots in key
+  /// order): every array the index keeps, so that adopting them allocates
+  /// nothing on the thread that adopts.
   static Columns figures(const Sales& sales);
   /// The `count` newest of the first `columns.dateMicros.size()` slots, newest
   /// first, equal dates in slot order.
@@ -146,8 +152,8 @@ class SaleIndex {
   std::shared_ptr<const Sales> base() const noexcept { return base_; }
 
   /// Live sales.
-  std::size_t size() const noexcept { return adopted_ ? byKey_.size() : base_->size(); }
-  const std::vector<Slot>& inKeyOrder() const noexcept { return byKey_; }
+  std::size_t size() const noexcept { return adopted_ ? columns_.byKey.size() : base_->size(); }
+  const std::vector<Slot>& inKeyOrder() const noexcept { return columns_.byKey; }
   const std::vector<Slot>& newestFirst() const noexcept { return columns_.newestFirst; }
   /// Totals of the live sales, summed in key order.
   SaleTotals totals() const { return columns_.running.empty() ? SaleTotals{} : columns_.running.back(); }
@@ -161,8 +167,10 @@ class SaleIndex {
   /// Keys may repeat. True when anything changed.
   bool refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxKey> keys);
 
-  /// The slots of `order` (a list of live slots) that pass `query`, in that order.
-  std::vector<Slot> select(const std::vector<Slot>& order, const SaleQuery& query) const;
+  /// The slots of `order` (a list of live slots) that pass `query`, in that
+  /// order. Written into `into`, whose memory is reused: a fresh array of a
+  /// million slots costs more in page faults than the filter itself.
+  std::vector<Slot> select(const std::vector<Slot>& order, const SaleQuery& query, std::vector<Slot> into = {}) const;
 
  private:
   Slot addSlot(StoredSale stored);
@@ -173,8 +181,6 @@ class SaleIndex {
   std::shared_ptr<const Sales> base_ = std::make_shared<const Sales>();
   Sales added_;
   Columns columns_;
-  std::vector<std::uint8_t> alive_;
-  std::vector<Slot> byKey_;
   bool adopted_ = false;
 };
 
