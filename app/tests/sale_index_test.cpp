@@ -157,9 +157,16 @@ class SaleIndexTest : public QObject {
       QCOMPARE(index.size(), fresh.size());
       QCOMPARE(idsOf(index, index.inKeyOrder()), idsOf(fresh, fresh.inKeyOrder()));
       QCOMPARE(idsOf(index, index.newestFirst()), idsOf(fresh, fresh.newestFirst()));
-      // Bit for bit: both sum in key order.
+      // Bit for bit: both sum in key order, and so does a plain recount.
       QCOMPARE(index.totals().revenue, fresh.totals().revenue);
       QCOMPARE(index.totals().profit, fresh.totals().profit);
+      quilvo::SaleTotals recount;
+      for (const brimlo::Value& value : box->values()) {
+        recount.revenue += value.recordAs<Sale>()->totalRevenue();
+        recount.profit += value.recordAs<Sale>()->totalProfit();
+      }
+      QCOMPARE(index.totals().revenue, recount.revenue);
+      QCOMPARE(index.totals().profit, recount.profit);
       for (const quilvo::SaleQuery& query :
            {quilvo::SaleQuery{"e", std::nullopt}, quilvo::SaleQuery{"", range}, quilvo::SaleQuery{"llev", range}}) {
         QCOMPARE(idsOf(index, index.select(index.newestFirst(), query)),
