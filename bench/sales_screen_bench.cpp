@@ -8,6 +8,7 @@
 //   sales_screen_bench --window DIR    child: start-up on DIR, then a session
 //                                      of typing, filtering and deleting
 //   sales_screen_bench --fill DIR N    writes N sales into DIR's boxes
+//   sales_screen_bench --screen DIR    the screen's figures on DIR's boxes
 //
 // For 100,000 and 1,000,000 sales it prints the first load (until the newest
 // cards and until the whole index), a load again, re-filters (a search
@@ -27,10 +28,13 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -60,6 +64,26 @@ double timeMs(F&& work) {
   const auto start = Clock::now();
   work();
   return msSince(start);
+}
+
+// The CPU time of the calling thread: with the software renderer the UI
+// thread draws the frames too, so this tells the window's own work between
+// two frames from the time it waited for a core.
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Other work on the machine stretches every figure here; printed beside them.
+double loadAverage() {
+  double averages[1] = {0};
+  return getloadavg(averages, 1) == 1 ? averages[0] : -1;
+}
+
+// Runs what is queued on the event loop now, and what that queues in turn.
+void drainEvents() {
+  for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
 }
 
 // Lets Qt and the engine work until `done` holds.
@@ -112,16 +136,28 @@ void screenFigures(const QString& dir) {
   quilvo::waitFor(quilvo::reopenDatabase(brimlo::Brimlo(), fakes.platform), 600'000);
   auto box = brimlo::Brimlo().box<Sale>(quilvo::kSalesBox);
 
-  // Cold figures once; warm ones as the best of kRepeats, since the machine
-  // may be busy with other work.
-  constexpr int kRepeats = 5;
-  auto best = [&](auto&& prepare, auto&& work) {
-    double fastest = 1e300;
+  // Cold figures once; warm ones as the median and the worst of kRepeats
+  // runs, since the machine may be busy with other work. Each run includes
+  // the work it posts to the event loop.
+  constexpr int kRepeats = 9;
+  struct Runs {
+    double median, worst, worstBusy;
+  };
+  auto runs = [&](auto&& prepare, auto&& work) {
+    std::vector<double> times;
+    double worstBusy = 0;
     for (int i = 0; i < kRepeats; ++i) {
       prepare();
-      fastest = std::min(fastest, timeMs(work));
+      drainEvents();
+      const double busyBefore = threadCpuMs();
+      times.push_back(timeMs([&] {
+        work();
+        drainEvents();
+      }));
+      worstBusy = std::max(worstBusy, threadCpuMs() - busyBefore);
     }
-    return fastest;
+    std::sort(times.begin(), times.end());
+    return Runs{times[times.size() / 2], times.back(), worstBusy};
   };
   auto nothing = [] {};
   std::unique_ptr<quilvo::SalesScreenState> state;
@@ -131,39 +167,55 @@ void screenFigures(const QString& dir) {
   const double newestShown = msSince(start);
   spinUntil([&] { return !state->loading(); });
   const double indexed = msSince(start);
-  const double warmLoad = best(nothing, [&] { state->_loadSales(); });
+  const Runs warmLoad = runs(nothing, [&] { state->_loadSales(); });
   auto search = [&](const char* text) { state->setSearchText(QString::fromUtf8(text)); };
-  const double oneLetter = best([&] { search(""); }, [&] { search("c"); });
+  const Runs oneLetter = runs([&] { search(""); }, [&] { search("c"); });
   const int shown = state->sales()->rowCount();
-  const double twoLetters = best([&] { search("c"); }, [&] { search("ch"); });
-  const double threeLetters = best([&] { search("ch"); }, [&] { search("cho"); });
-  const double noSearch = best([&] { search("cho"); }, [&] { search(""); });
+  const Runs twoLetters = runs([&] { search("c"); }, [&] { search("ch"); });
+  const Runs threeLetters = runs([&] { search("ch"); }, [&] { search("cho"); });
+  const Runs backspace = runs([&] { search("cho"); }, [&] { search("ch"); });
+  const Runs noSearch = runs([&] { search("cho"); }, [&] { search(""); });
   const QDate first(2024, 3, 1), last(2024, 3, 31);
-  const double setRange = best([&] { state->clearDateRange(); }, [&] { state->setDateRange(first, last); });
-  const double clearRange = best([&] { state->setDateRange(first, last); }, [&] { state->clearDateRange(); });
+  const Runs setRange = runs([&] { state->clearDateRange(); }, [&] { state->setDateRange(first, last); });
+  const Runs clearRange = runs([&] { state->setDateRange(first, last); }, [&] { state->clearDateRange(); });
   state->_loadSales();
-  const double deletion = best(nothing, [&] {
+  const Runs deletion = runs(nothing, [&] {
     state->_deleteSale(state->sales()->data(state->sales()->index(0), quilvo::SalesListModel::SaleIdRole).toString());
   });
   std::mt19937_64 random(7);
-  const double added = best(nothing, [&] {
+  const Runs added = runs(nothing, [&] {
     const double before = state->totalRevenue();
     box->add(makeSale(random, 0, 1, 99'999'999));
     spinUntil([&] { return state->totalRevenue() != before; });
   });
 
+  const auto line = [](const std::string& what, Runs r) {
+    std::printf("  %-50s %8.1f / %5.1f / %.1f ms\n", what.c_str(), r.median, r.worst, r.worstBusy);
+  };
   std::printf("  first load, on the UI thread (box walk)            %8.1f ms\n", onUiThread);
   std::printf("  first load, until the newest cards show            %8.1f ms\n", newestShown);
   std::printf("  first load, until the whole index is ready         %8.1f ms\n", indexed);
-  std::printf("  load again (the screen comes back), best of %d      %8.1f ms\n", kRepeats, warmLoad);
-  std::printf("  re-filter, search \"c\" (%d shown)             %8.1f ms   %.2f frames of 16 ms\n", shown, oneLetter,
-              oneLetter / 16);
-  std::printf("  re-filter, search \"ch\"                             %8.1f ms\n", twoLetters);
-  std::printf("  re-filter, search \"cho\"                            %8.1f ms\n", threeLetters);
-  std::printf("  re-filter, no search                               %8.1f ms\n", noSearch);
-  std::printf("  re-filter, date range set / cleared                %8.1f / %.1f ms\n", setRange, clearRange);
-  std::printf("  deletion of the top card (find, delete, load)      %8.1f ms\n", deletion);
-  std::printf("  a new sale reaches the totals (write and event)    %8.1f ms\n", added);
+  std::printf("  warm figures of %d runs: median / worst / most CPU time of the UI thread in one run\n", kRepeats);
+  line("load again (the screen comes back)", warmLoad);
+  line("re-filter, search \"c\" (" + std::to_string(shown) + " shown)", oneLetter);
+  line("re-filter, search \"ch\"", twoLetters);
+  line("re-filter, search \"cho\"", threeLetters);
+  line("re-filter, backspace to \"ch\"", backspace);
+  line("re-filter, no search", noSearch);
+  line("re-filter, date range set", setRange);
+  line("re-filter, date range cleared", clearRange);
+  line("deletion of the top card (find, delete, load)", deletion);
+  line("a new sale reaches the totals (write and event)", added);
+  const std::vector<Runs> refilters = {oneLetter, twoLetters, threeLetters, backspace, noSearch, setRange, clearRange};
+  double median = 0, worst = 0;
+  for (const Runs& r : refilters) {
+    median = std::max(median, r.median);
+    worst = std::max(worst, r.worst);
+  }
+  std::printf("  a frame lasts 16 ms: re-filter %.2f frames (slowest median), %.2f (worst run)\n", median / 16,
+              worst / 16);
+  std::printf("  machine load (1-minute average)                    %8.2f on %d cores\n", loadAverage(),
+              QThread::idealThreadCount());
   state.reset();
   quilvo::waitFor(brimlo::Brimlo().close(), 600'000);
 }
@@ -208,6 +260,12 @@ void windowFigures(const QString& full, std::size_t count) {
   std::printf("  longest gap between frames after the first         %8.1f ms (target 50)\n", session["gap"]);
   std::printf("    while the index loads / during the session       %8.1f / %.1f ms\n", session["loadGap"],
               session["sessionGap"]);
+  std::printf("    of which the UI thread ran (the rest it waited)  %8.1f / %.1f ms\n", session["loadGapBusy"],
+              session["sessionGapBusy"]);
+  std::printf("  most UI-thread work between two frames             %8.1f / %.1f ms (load / session)\n",
+              session["loadMostBusy"], session["sessionMostBusy"]);
+  std::printf("  machine load (1-minute average) at the end         %8.2f on %d cores\n", loadAverage(),
+              QThread::idealThreadCount());
 }
 
 int childReopen(const QString& dir) {
@@ -223,6 +281,25 @@ int childReopen(const QString& dir) {
   loop.await(root.close());
   return 0;
 }
+
+// The gaps between frames of one phase: the longest, the UI thread's CPU
+// time within it, and the most CPU time the UI thread spent between two frames.
+struct FrameGaps {
+  double longest = 0;
+  double longestBusy = 0;
+  double mostBusy = 0;
+
+  void add(double gap, double busy) {
+    if (gap > longest) {
+      longest = gap;
+      longestBusy = busy;
+    }
+    mostBusy = std::max(mostBusy, busy);
+  }
+  void print(const char* phase) const {
+    std::printf("%sGap %.3f\n%sGapBusy %.3f\n%sMostBusy %.3f\n", phase, longest, phase, longestBusy, phase, mostBusy);
+  }
+};
 
 QQuickItem* findItem(QQuickItem* item, const QString& name) {
   if (item->objectName() == name) return item;
@@ -295,8 +372,8 @@ int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point sta
   quilvo::MyApp myApp(fakes.platform);
   myApp.applyApplicationSettings(app);
   QQmlApplicationEngine engine;
-  double firstFrame = -1, cards = -1, indexed = -1, lastFrame = -1;
-  double loadGap = 0, sessionGap = 0;
+  double firstFrame = -1, cards = -1, indexed = -1, lastFrame = -1, lastBusy = 0;
+  FrameGaps loadGaps, sessionGaps;
   bool sessionStarted = false;
   QObject* state = nullptr;
   std::unique_ptr<Session> session;
@@ -310,13 +387,15 @@ int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point sta
     ticker.start(16);
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&, window] {
       const double now = msSince(start);
+      const double busy = threadCpuMs();
       if (firstFrame < 0) {
         firstFrame = now;
         if (!withSession) QCoreApplication::exit(0);
       } else {
-        (sessionStarted ? sessionGap : loadGap) = std::max(sessionStarted ? sessionGap : loadGap, now - lastFrame);
+        (sessionStarted ? sessionGaps : loadGaps).add(now - lastFrame, busy - lastBusy);
       }
       lastFrame = now;
+      lastBusy = busy;
       if (!withSession) return;
       if (!state) {
         QQuickItem* screen = findItem(window->contentItem(), "salesScreen");
@@ -334,8 +413,10 @@ int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point sta
   const int code = app.exec();
   ticker.stop();
   if (withSession) {
-    std::printf("cards %.3f\nindexed %.3f\nloadGap %.3f\nsessionGap %.3f\ngap %.3f\n", cards, indexed, loadGap,
-                sessionGap, std::max(loadGap, sessionGap));
+    std::printf("cards %.3f\nindexed %.3f\n", cards, indexed);
+    loadGaps.print("load");
+    sessionGaps.print("session");
+    std::printf("gap %.3f\n", std::max(loadGaps.longest, sessionGaps.longest));
   } else {
     std::printf("frame %.3f\n", firstFrame);
   }
@@ -358,6 +439,10 @@ int main(int argc, char** argv) {
   brimlo::ScopedCurrentLoop engineLoop(loop);
   if (args.size() == 4 && args[1] == "--fill") {
     fillDirectory(args[2], args[3].toULongLong());
+    return 0;
+  }
+  if (args.size() == 3 && args[1] == "--screen") {
+    screenFigures(args[2]);
     return 0;
   }
   for (std::size_t count : {std::size_t(100'000), std::size_t(1'000'000)}) {

@@ -38,10 +38,17 @@ void appendFigures(const Sale& sale, SaleIndex::Columns& columns) {
 }
 
 void appendTexts(const Sale& sale, SaleIndex::Columns& columns) {
-  for (const SaleItem& item : sale.items()) columns.textIds.push_back(columns.texts.add(item.productName()));
-  columns.textIds.push_back(columns.texts.add(sale.comment()));
-  columns.textStart.push_back(std::uint32_t(columns.textIds.size()));
+  std::vector<SearchTexts::Id> ids;
+  ids.reserve(sale.items().size() + 1);
+  for (const SaleItem& item : sale.items()) ids.push_back(columns.texts.add(item.productName()));
+  ids.push_back(columns.texts.add(sale.comment()));
+  columns.textSet.push_back(columns.texts.addSet(std::move(ids)));
 }
+
+// Room for the sales of the next months in every column: growing a column of
+// a million entries on the UI thread when a sale is added would touch all of
+// its memory anew, a stall of a good part of a second on a busy machine.
+std::size_t withRoom(std::size_t count) { return count + count / 8 + 1024; }
 
 bool keyLessThan(const brimlo::BoxKey& a, const brimlo::BoxKey& b) { return brimlo::defaultKeyComparator(a, b) < 0; }
 
@@ -85,6 +92,26 @@ std::vector<std::uint8_t> SearchTexts::matching(std::string_view loweredSearch) 
   return hit;
 }
 
+SearchTexts::SetId SearchTexts::addSet(std::vector<Id> texts) {
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  const std::string_view bytes(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(Id));
+  if (auto found = bySet_.find(bytes); found != bySet_.end()) return found->second;
+  const auto id = SetId(setCount());
+  setTexts_.insert(setTexts_.end(), texts.begin(), texts.end());
+  setStarts_.push_back(std::uint32_t(setTexts_.size()));
+  bySet_.emplace(std::string(bytes), id);
+  return id;
+}
+
+std::vector<std::uint8_t> SearchTexts::matchingSets(std::string_view loweredSearch) const {
+  const std::vector<std::uint8_t> textHit = matching(loweredSearch);
+  std::vector<std::uint8_t> hit(setCount(), 0);
+  for (SetId set = 0; set < hit.size(); ++set)
+    for (auto i = setStarts_[set]; i < setStarts_[set + 1] && !hit[set]; ++i) hit[set] = textHit[setTexts_[i]];
+  return hit;
+}
+
 // --- building ---------------------------------------------------------------
 
 SaleIndex::SaleIndex(Sales sales) : base_(std::make_shared<const Sales>(std::move(sales))) {}
@@ -100,11 +127,14 @@ SaleIndex::Sales SaleIndex::salesOf(const brimlo::BoxBaseImpl& box) {
 
 SaleIndex::Columns SaleIndex::figures(const Sales& sales) {
   Columns columns;
-  columns.dateMicros.reserve(sales.size());
-  columns.revenue.reserve(sales.size());
-  columns.profit.reserve(sales.size());
-  columns.idHash.reserve(sales.size());
-  columns.running.reserve(sales.size());
+  const std::size_t room = withRoom(sales.size());
+  columns.dateMicros.reserve(room);
+  columns.revenue.reserve(room);
+  columns.profit.reserve(room);
+  columns.idHash.reserve(room);
+  columns.running.reserve(room);
+  columns.alive.reserve(room);
+  columns.byKey.reserve(room);
   SaleTotals sum;
   for (const StoredSale& stored : sales) {
     appendFigures(*stored.sale, columns);
@@ -112,6 +142,9 @@ SaleIndex::Columns SaleIndex::figures(const Sales& sales) {
     sum.profit += columns.profit.back();
     columns.running.push_back(sum);
   }
+  columns.alive.assign(sales.size(), 1);
+  columns.byKey.resize(sales.size());
+  std::iota(columns.byKey.begin(), columns.byKey.end(), Slot(0));
   return columns;
 }
 
@@ -134,12 +167,12 @@ void SaleIndex::sortNewestFirst(Columns& columns) {
   std::sort(order.begin(), order.end(),
             [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
   columns.newestFirst.clear();
-  columns.newestFirst.reserve(order.size());
+  columns.newestFirst.reserve(withRoom(order.size()));
   for (const auto& [date, slot] : order) columns.newestFirst.push_back(slot);
 }
 
 void SaleIndex::addTexts(const Sales& sales, Columns& columns) {
-  columns.textStart.reserve(sales.size() + 1);
+  columns.textSet.reserve(withRoom(sales.size()));
   for (const StoredSale& stored : sales) appendTexts(*stored.sale, columns);
 }
 
@@ -152,25 +185,22 @@ SaleIndex::Columns SaleIndex::derive(const Sales& sales) {
 
 void SaleIndex::adopt(Columns columns) {
   columns_ = std::move(columns);
-  alive_.assign(base_->size(), 1);
-  byKey_.resize(base_->size());
-  std::iota(byKey_.begin(), byKey_.end(), Slot(0));
   adopted_ = true;
 }
 
 // --- changes ----------------------------------------------------------------
 
 std::optional<SaleIndex::Slot> SaleIndex::find(const brimlo::BoxKey& key) const {
-  const auto at = std::lower_bound(byKey_.begin(), byKey_.end(), key, [this](Slot slot, const brimlo::BoxKey& k) {
-    return keyLessThan(this->key(slot), k);
-  });
-  if (at == byKey_.end() || !(this->key(*at) == key)) return std::nullopt;
+  const auto at =
+      std::lower_bound(columns_.byKey.begin(), columns_.byKey.end(), key,
+                       [this](Slot slot, const brimlo::BoxKey& k) { return keyLessThan(this->key(slot), k); });
+  if (at == columns_.byKey.end() || !(this->key(*at) == key)) return std::nullopt;
   return *at;
 }
 
 std::optional<SaleIndex::Slot> SaleIndex::findById(std::string_view id) const {
   const std::size_t hash = std::hash<std::string_view>{}(id);
-  for (Slot slot : byKey_)
+  for (Slot slot : columns_.byKey)
     if (columns_.idHash[slot] == hash && sale(slot).id() == id) return slot;
   return std::nullopt;
 }
@@ -179,7 +209,7 @@ SaleIndex::Slot SaleIndex::addSlot(StoredSale stored) {
   const auto slot = Slot(slotCount());
   appendFigures(*stored.sale, columns_);
   appendTexts(*stored.sale, columns_);
-  alive_.push_back(1);
+  columns_.alive.push_back(1);
   added_.push_back(std::move(stored));
   return slot;
 }
@@ -201,14 +231,14 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
     std::shared_ptr<const Sale> now = box.get(key).recordAs<Sale>();
     if (old && now && &sale(*old) == now.get()) continue;
     if (old) {
-      alive_[*old] = 0;
+      columns_.alive[*old] = 0;
       retired = true;
     }
     if (now) fresh.push_back(addSlot({std::move(key), std::move(now)}));
   }
   if (!retired && fresh.empty()) return false;
 
-  const auto dead = [this](Slot slot) { return alive_[slot] == 0; };
+  const auto dead = [this](Slot slot) { return columns_.alive[slot] == 0; };
   const auto merge = [&](std::vector<Slot>& order, auto less) {
     if (retired) order.erase(std::remove_if(order.begin(), order.end(), dead), order.end());
     const auto kept = std::ptrdiff_t(order.size());
@@ -217,13 +247,15 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
     std::inplace_merge(order.begin(), order.begin() + kept, order.end(), less);
   };
   // The running totals are stale from the first position that changed.
-  std::size_t firstChange = byKey_.size();
-  if (retired) firstChange = std::size_t(std::find_if(byKey_.begin(), byKey_.end(), dead) - byKey_.begin());
-  merge(byKey_, [this](Slot a, Slot b) { return keyLess(a, b); });
+  std::size_t firstChange = columns_.byKey.size();
+  if (retired)
+    firstChange =
+        std::size_t(std::find_if(columns_.byKey.begin(), columns_.byKey.end(), dead) - columns_.byKey.begin());
+  merge(columns_.byKey, [this](Slot a, Slot b) { return keyLess(a, b); });
   if (!fresh.empty()) {
-    const auto at =
-        std::lower_bound(byKey_.begin(), byKey_.end(), fresh.front(), [this](Slot a, Slot b) { return keyLess(a, b); });
-    firstChange = std::min(firstChange, std::size_t(at - byKey_.begin()));
+    const auto at = std::lower_bound(columns_.byKey.begin(), columns_.byKey.end(), fresh.front(),
+                                     [this](Slot a, Slot b) { return keyLess(a, b); });
+    firstChange = std::min(firstChange, std::size_t(at - columns_.byKey.begin()));
   }
   recomputeRunning(firstChange);
   merge(columns_.newestFirst, [this](Slot a, Slot b) { return newerFirst(a, b); });
@@ -232,49 +264,89 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
 
 void SaleIndex::recomputeRunning(std::size_t from) {
   auto& running = columns_.running;
-  running.resize(byKey_.size());
+  running.resize(columns_.byKey.size());
   SaleTotals sum = from == 0 ? SaleTotals{} : running[from - 1];
-  for (std::size_t i = from; i < byKey_.size(); ++i) {
-    sum.revenue += columns_.revenue[byKey_[i]];
-    sum.profit += columns_.profit[byKey_[i]];
+  for (std::size_t i = from; i < columns_.byKey.size(); ++i) {
+    sum.revenue += columns_.revenue[columns_.byKey[i]];
+    sum.profit += columns_.profit[columns_.byKey[i]];
     running[i] = sum;
   }
 }
 
 // --- filtering --------------------------------------------------------------
 
-std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, const SaleQuery& query) const {
-  if (query.keepsAll()) return order;
-  const bool searching = !query.loweredSearch.empty();
-  const std::vector<std::uint8_t> textHit =
-      searching ? columns_.texts.matching(query.loweredSearch) : std::vector<std::uint8_t>();
-  const auto& dates = columns_.dateMicros;
-  const auto passes = [&](Slot slot) {
-    if (query.microsRange && (dates[slot] < query.microsRange->first || dates[slot] >= query.microsRange->second))
-      return false;
-    if (!searching) return true;
-    // No early exit: a sale has few texts, and a branch per text costs more.
-    std::uint8_t found = 0;
-    for (auto i = columns_.textStart[slot]; i < columns_.textStart[slot + 1]; ++i)
-      found |= textHit[columns_.textIds[i]];
-    return found != 0;
-  };
-  std::vector<Slot> kept;
-  kept.reserve(order.size());
-  if (&order == &byKey_) {
-    // Key order is slot order but for later changes: the columns are read
-    // front to back.
-    for (Slot slot : order)
-      if (passes(slot)) kept.push_back(slot);
-    return kept;
+namespace {
+
+// Whether a slot passes a query, with no branch on the data: a filter keeps
+// a sale or not at random as far as the processor can tell, and a
+// mispredicted branch per sale costs more than the test itself.
+template <bool kRange, bool kSearch>
+struct SlotTest {
+  const std::int64_t* dates;
+  std::uint64_t from;
+  std::uint64_t span;  // the range is [from, from + span), as unsigned offsets
+  const SearchTexts::SetId* textSet;
+  const std::uint8_t* setHit;
+
+  bool operator()(SaleIndex::Slot slot) const {
+    bool pass = true;
+    if constexpr (kRange) pass = std::uint64_t(dates[slot]) - from < span;
+    if constexpr (kSearch) pass &= setHit[textSet[slot]] != 0;
+    return pass;
   }
-  // Any other order: decide in slot order first, then walk the order testing
-  // one byte per slot.
-  std::vector<std::uint8_t> pass(slotCount(), 0);
-  for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = alive_[slot] && passes(slot);
-  for (Slot slot : order)
-    if (pass[slot]) kept.push_back(slot);
+};
+
+// Writes the slots of [first, last) that pass `test` to `out`, in order;
+// gives their number.
+template <class Test>
+std::size_t keepPassing(const SaleIndex::Slot* first, const SaleIndex::Slot* last, SaleIndex::Slot* out,
+                        const Test& test) {
+  std::size_t kept = 0;
+  for (; first != last; ++first) {
+    out[kept] = *first;
+    kept += test(*first) ? 1 : 0;
+  }
   return kept;
+}
+
+}  // namespace
+
+std::vector<SaleIndex::Slot> SaleIndex::select(const std::vector<Slot>& order, const SaleQuery& query,
+                                               std::vector<Slot> into) const {
+  if (query.keepsAll()) {
+    into.assign(order.begin(), order.end());
+    return into;
+  }
+  const bool searching = !query.loweredSearch.empty();
+  const std::vector<std::uint8_t> setHit =
+      searching ? columns_.texts.matchingSets(query.loweredSearch) : std::vector<std::uint8_t>();
+  std::uint64_t from = 0, span = 0;
+  if (query.microsRange && query.microsRange->first < query.microsRange->second) {
+    from = std::uint64_t(query.microsRange->first);
+    span = std::uint64_t(query.microsRange->second) - from;
+  }
+  const auto run = [&](const auto& test) {
+    std::vector<Slot> kept = std::move(into);
+    kept.resize(order.size());
+    if (&order != &columns_.newestFirst) {
+      // Key order and the results of earlier filters are (close to) slot
+      // order: the columns are read front to back.
+      kept.resize(keepPassing(order.data(), order.data() + order.size(), kept.data(), test));
+      return kept;
+    }
+    // Newest first jumps across the columns: decide in slot order first,
+    // then walk the order testing one byte per slot.
+    std::vector<std::uint8_t> pass(slotCount());
+    for (Slot slot = 0; slot < pass.size(); ++slot) pass[slot] = columns_.alive[slot] & std::uint8_t(test(slot));
+    kept.resize(keepPassing(order.data(), order.data() + order.size(), kept.data(),
+                            [&](Slot slot) { return pass[slot] != 0; }));
+    return kept;
+  };
+  const std::int64_t* dates = columns_.dateMicros.data();
+  const SearchTexts::SetId* textSet = columns_.textSet.data();
+  if (!query.microsRange) return run(SlotTest<false, true>{dates, from, span, textSet, setHit.data()});
+  if (!searching) return run(SlotTest<true, false>{dates, from, span, textSet, setHit.data()});
+  return run(SlotTest<true, true>{dates, from, span, textSet, setHit.data()});
 }
 
 }  // namespace quilvo

@@ -23,11 +23,14 @@ struct SaleTotals {
 };
 
 /// The distinct lowercased texts (product names, comments) of a ledger, back
-/// to back in one buffer: a shop sells the same few products again and
-/// again, so a search reads each distinct text once, not once per sale.
+/// to back in one buffer, and the distinct sets of them that sales carry: a
+/// shop sells the same few products again and again, so a search reads each
+/// distinct text once, not once per sale, and a sale is tested by looking up
+/// one flag of its set.
 class SearchTexts {
  public:
   using Id = std::uint32_t;
+  using SetId = std::uint32_t;
 
   /// The id of the lowercased form of `text`; added when new.
   Id add(std::string_view text);
@@ -36,14 +39,27 @@ class SearchTexts {
   /// within that text. An empty search occurs in every text.
   std::vector<std::uint8_t> matching(std::string_view loweredSearch) const;
 
+  /// The id of the set of `texts` (ids from add(); order and repeats do not
+  /// matter); added when new.
+  SetId addSet(std::vector<Id> texts);
+  std::size_t setCount() const noexcept { return setStarts_.size() - 1; }
+  /// One flag per set id: 1 when `loweredSearch` occurs within one of the
+  /// set's texts.
+  std::vector<std::uint8_t> matchingSets(std::string_view loweredSearch) const;
+
  private:
-  std::string lowered_;
-  std::vector<std::size_t> starts_{0};  // text `id` is lowered_[starts_[id], starts_[id + 1])
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
-  std::unordered_map<std::string, Id, TextHash, std::equal_to<>> byText_;
+  using IdsByBytes = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
+
+  std::string lowered_;
+  std::vector<std::size_t> starts_{0};  // text `id` is lowered_[starts_[id], starts_[id + 1])
+  IdsByBytes byText_;
+  std::vector<Id> setTexts_;
+  std::vector<std::uint32_t> setStarts_{0};  // set `id` is setTexts_[setStarts_[id], setStarts_[id + 1])
+  IdsByBytes bySet_;                         // keyed by the set's sorted ids, as bytes
 };
 
 /// A sale of the box with its key, as the index takes it.
@@ -89,11 +105,14 @@ class SaleIndex {
     std::vector<double> profit;
     /// A hash of each sale's id, so that looking for an id reads one flat array.
     std::vector<std::size_t> idHash;
-    /// The texts of slot s are textIds[textStart[s]] up to textIds[textStart[s + 1]].
-    std::vector<std::uint32_t> textStart{0};
-    std::vector<SearchTexts::Id> textIds;
+    /// The set of search texts (item names and comment) of each slot.
+    std::vector<SearchTexts::SetId> textSet;
     SearchTexts texts;
     std::vector<Slot> newestFirst;
+    /// 1 for the slots of live sales.
+    std::vector<std::uint8_t> alive;
+    /// The live slots in key order.
+    std::vector<Slot> byKey;
     /// In key order: the totals of the first i + 1 live sales.
     std::vector<SaleTotals> running;
   };
@@ -105,7 +124,9 @@ class SaleIndex {
   /// Every sale of `box` in key order; values that are not sales are skipped.
   static Sales salesOf(const brimlo::BoxBaseImpl& box);
 
-  /// Dates, totals and running totals of `sales` (slots in key order).
+  /// Dates, totals, running totals and live slots of `sales` (slots in key
+  /// order): every array the index keeps, so that adopting them allocates
+  /// nothing on the thread that adopts.
   static Columns figures(const Sales& sales);
   /// The `count` newest of the first `columns.dateMicros.size()` slots, newest
   /// first, equal dates in slot order.
@@ -131,8 +152,8 @@ class SaleIndex {
   std::shared_ptr<const Sales> base() const noexcept { return base_; }
 
   /// Live sales.
-  std::size_t size() const noexcept { return adopted_ ? byKey_.size() : base_->size(); }
-  const std::vector<Slot>& inKeyOrder() const noexcept { return byKey_; }
+  std::size_t size() const noexcept { return adopted_ ? columns_.byKey.size() : base_->size(); }
+  const std::vector<Slot>& inKeyOrder() const noexcept { return columns_.byKey; }
   const std::vector<Slot>& newestFirst() const noexcept { return columns_.newestFirst; }
   /// Totals of the live sales, summed in key order.
   SaleTotals totals() const { return columns_.running.empty() ? SaleTotals{} : columns_.running.back(); }
@@ -146,8 +167,10 @@ class SaleIndex {
   /// Keys may repeat. True when anything changed.
   bool refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxKey> keys);
 
-  /// The slots of `order` (a list of live slots) that pass `query`, in that order.
-  std::vector<Slot> select(const std::vector<Slot>& order, const SaleQuery& query) const;
+  /// The slots of `order` (a list of live slots) that pass `query`, in that
+  /// order. Written into `into`, whose memory is reused: a fresh array of a
+  /// million slots costs more in page faults than the filter itself.
+  std::vector<Slot> select(const std::vector<Slot>& order, const SaleQuery& query, std::vector<Slot> into = {}) const;
 
  private:
   Slot addSlot(StoredSale stored);
@@ -158,8 +181,6 @@ class SaleIndex {
   std::shared_ptr<const Sales> base_ = std::make_shared<const Sales>();
   Sales added_;
   Columns columns_;
-  std::vector<std::uint8_t> alive_;
-  std::vector<Slot> byKey_;
   bool adopted_ = false;
 };
 

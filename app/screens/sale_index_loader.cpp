@@ -29,8 +29,9 @@ void SaleIndexLoader::run(std::shared_ptr<const SaleIndex::Sales> sales, std::si
   if (stop_) return;
   SaleIndex::addTexts(*sales, *columns);
   if (stop_) return;
+  auto rows = std::make_shared<std::vector<SaleIndex::Slot>>(columns->newestFirst);
   QMetaObject::invokeMethod(
-      this, [this, columns] { onDone_(std::move(*columns)); }, Qt::QueuedConnection);
+      this, [this, columns, rows] { onDone_(std::move(*columns), std::move(*rows)); }, Qt::QueuedConnection);
 }
 
 }  // namespace quilvo

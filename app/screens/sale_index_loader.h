@@ -15,7 +15,9 @@ namespace quilvo {
 /// window keeps drawing while a ledger of a million sales is indexed. Hands
 /// back, on the thread that made the loader, first the newest sales with the
 /// totals (as soon as the dates are read, long before the sort and the search
-/// texts), then the columns. The worker reads nothing but `sales`, which
+/// texts), then the columns with a copy of their newest-first order, ready to
+/// be shown: a million rows written on the UI thread would cost it a page
+/// fault every thousand of them. The worker reads nothing but `sales`, which
 /// nobody changes, and calls no engine code.
 ///
 /// Destroying the loader drops whatever it has not handed back yet and waits
@@ -23,7 +25,7 @@ namespace quilvo {
 class SaleIndexLoader : public QObject {
  public:
   using OnNewest = std::function<void(std::vector<SaleIndex::Slot> newest, SaleTotals totals)>;
-  using OnDone = std::function<void(SaleIndex::Columns columns)>;
+  using OnDone = std::function<void(SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst)>;
 
   SaleIndexLoader(std::shared_ptr<const SaleIndex::Sales> sales, std::size_t newestCount, OnNewest onNewest,
                   OnDone onDone);

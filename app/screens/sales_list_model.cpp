@@ -70,7 +70,7 @@ std::vector<SalesListModel::Slot> SalesListModel::rows() const {
   return all;
 }
 
-void SalesListModel::setRows(std::vector<Slot> rows) {
+std::vector<SalesListModel::Slot> SalesListModel::setRows(std::vector<Slot> rows) {
   const QModelIndex root;
   const std::size_t oldSize = size();
   if (oldSize == 0 || rows.empty()) {
@@ -81,14 +81,13 @@ void SalesListModel::setRows(std::vector<Slot> rows) {
       tail_.clear();
       endRemoveRows();
     }
-    if (!rows.empty()) {
-      beginInsertRows(root, 0, int(rows.size()) - 1);
-      const auto headEnd = rows.begin() + std::ptrdiff_t(std::min(rows.size(), kExactRows));
-      head_.assign(rows.begin(), headEnd);
-      tail_.assign(headEnd, rows.end());
-      endInsertRows();
-    }
-    return;
+    if (rows.empty()) return rows;
+    beginInsertRows(root, 0, int(rows.size()) - 1);
+    const auto headEnd = rows.begin() + std::ptrdiff_t(std::min(rows.size(), kExactRows));
+    head_.assign(rows.begin(), headEnd);
+    auto released = takeAsTail(std::move(rows), head_.size());
+    endInsertRows();
+    return released;
   }
   // The rows are: head, middle, common suffix. The suffix that old and new
   // rows end with stays as it is, the middle is replaced as a block and the
@@ -106,10 +105,25 @@ void SalesListModel::setRows(std::vector<Slot> rows) {
   replaceHead(std::vector<Slot>(rows.begin(), rows.begin() + std::ptrdiff_t(newHead)));
   if (const std::size_t middle = rows.size() - newHead - suffix; middle > 0) {
     beginInsertRows(root, int(newHead), int(newHead + middle) - 1);
-    const auto from = rows.begin() + std::ptrdiff_t(newHead);
-    tail_.insert(tail_.begin(), from, from + std::ptrdiff_t(middle));
+    if (tail_.empty()) {
+      rows = takeAsTail(std::move(rows), newHead);
+    } else {
+      const auto from = rows.begin() + std::ptrdiff_t(newHead);
+      tail_.insert(tail_.begin(), from, from + std::ptrdiff_t(middle));
+    }
     endInsertRows();
   }
+  rows.clear();
+  return rows;
+}
+
+// Reuses the memory of `rows` rather than copying a million of them into
+// fresh memory: a page fault per thousand rows costs more than the move.
+std::vector<SalesListModel::Slot> SalesListModel::takeAsTail(std::vector<Slot> rows, std::size_t headSize) {
+  rows.erase(rows.begin(), rows.begin() + std::ptrdiff_t(headSize));
+  std::swap(tail_, rows);
+  rows.clear();
+  return rows;
 }
 
 // Turns head_ into `target` with few signals: removals of runs of rows that

@@ -44,7 +44,9 @@ class SalesListModel : public QAbstractListModel {
   QHash<int, QByteArray> roleNames() const override;
 
   /// Makes `rows` (distinct slots) the shown rows, changing them in place.
-  void setRows(std::vector<Slot> rows);
+  /// Gives back the memory of rows it no longer needs (empty, perhaps with
+  /// capacity), to be filled with the next rows.
+  std::vector<Slot> setRows(std::vector<Slot> rows);
   /// The shown slots, in order.
   std::vector<Slot> rows() const;
   /// The slot shown at `row` (0 <= row < rowCount()).
@@ -53,6 +55,9 @@ class SalesListModel : public QAbstractListModel {
  private:
   std::size_t size() const noexcept { return head_.size() + tail_.size(); }
   void replaceHead(const std::vector<Slot>& target);
+  /// Makes `rows` past their first `headSize` the tail; gives back the old
+  /// tail's memory.
+  std::vector<Slot> takeAsTail(std::vector<Slot> rows, std::size_t headSize);
 
   const SaleIndex& index_;
   // The rows are head_ then tail_; head_ holds the first kExactRows of them,

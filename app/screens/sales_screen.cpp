@@ -56,7 +56,9 @@ void SalesScreenState::attach(std::shared_ptr<brimlo::BoxBaseImpl> box) {
   loader_ = std::make_unique<SaleIndexLoader>(
       index_.base(), options_.newestFirstShown,
       [this](std::vector<SaleIndex::Slot> newest, SaleTotals totals) { showNewest(std::move(newest), totals); },
-      [this](SaleIndex::Columns columns) { finishLoading(std::move(columns)); });
+      [this](SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
+        finishLoading(std::move(columns), std::move(newestFirst));
+      });
   emit loadingChanged();
 }
 
@@ -65,10 +67,10 @@ void SalesScreenState::showNewest(std::vector<SaleIndex::Slot> newest, SaleTotal
   ready_ = true;
   emit readyChanged();
   // Unfiltered: a search typed in the meantime waits for the whole index.
-  if (order_ == Order::NewestFirst && query().keepsAll()) model_.setRows(std::move(newest));
+  if (order_ == Order::NewestFirst && query().keepsAll()) spareRows_ = model_.setRows(std::move(newest));
 }
 
-void SalesScreenState::finishLoading(SaleIndex::Columns columns) {
+void SalesScreenState::finishLoading(SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
   index_.adopt(std::move(columns));
   // Called from the loader: it goes once this call has returned.
   SaleIndexLoader* done = loader_.release();
@@ -76,9 +78,14 @@ void SalesScreenState::finishLoading(SaleIndex::Columns columns) {
   done->deleteLater();
   emit loadingChanged();
   if (!usable()) return;
-  syncIndex();
+  const bool changed = syncIndex();
   setTotals(index_.size() > 0, index_.totals());
-  show(order_);
+  if (!changed && order_ == Order::NewestFirst && query().keepsAll()) {
+    ++shown_;
+    spareRows_ = model_.setRows(std::move(newestFirst));
+  } else {
+    show(order_);
+  }
   for (const QString& id : std::exchange(deletesPutOff_, {})) _deleteSale(id);
 }
 
@@ -158,7 +165,9 @@ void SalesScreenState::show(Order order) {
   ++shown_;
   if (!index_.adopted()) return;  // the end of the first load shows it
   syncIndex();
-  model_.setRows(index_.select(order == Order::NewestFirst ? index_.newestFirst() : index_.inKeyOrder(), query()));
+  auto rows = index_.select(order == Order::NewestFirst ? index_.newestFirst() : index_.inKeyOrder(), query(),
+                            std::move(spareRows_));
+  spareRows_ = model_.setRows(std::move(rows));
 }
 
 void SalesScreenState::_loadSales() {

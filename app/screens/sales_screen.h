@@ -131,7 +131,7 @@ class SalesScreenState : public QObject {
 
   void attach(std::shared_ptr<brimlo::BoxBaseImpl> box);
   void showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals);
-  void finishLoading(SaleIndex::Columns columns);
+  void finishLoading(SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst);
   void onBoxChanged(const brimlo::BoxKey& key);
   bool syncIndex();
   void show(Order order);
@@ -145,6 +145,7 @@ class SalesScreenState : public QObject {
   std::optional<brimlo::EventStream<brimlo::BoxEvent>::Subscription> changes_;
   SaleIndex index_;
   SalesListModel model_{index_};
+  std::vector<SaleIndex::Slot> spareRows_;  // memory for the next rows, see SaleIndex::select
   std::unique_ptr<SaleIndexLoader> loader_;
   std::vector<brimlo::BoxKey> changedKeys_;  // changed since the index last looked
   bool syncPosted_ = false;

@@ -37,6 +37,25 @@ std::vector<std::string> idsOf(const SaleIndex& index, const std::vector<Slot>& 
   return ids;
 }
 
+using MicrosRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
+
+// The filter written the plain way, on Qt's lowercasing: the ids of the
+// sales of `box`, in key order, that `search` and `range` keep.
+std::vector<std::string> plainFilter(const brimlo::BoxBaseImpl& box, const QString& search, MicrosRange range) {
+  const QString needle = search.toLower();
+  const auto holds = [&](const std::string& text) { return QString::fromStdString(text).toLower().contains(needle); };
+  std::vector<std::string> ids;
+  box.forEach([&](const brimlo::BoxKey&, const brimlo::Value& value) {
+    const auto sale = value.recordAs<Sale>();
+    const std::int64_t date = sale->date().microsecondsSinceEpoch();
+    if (range && (date < range->first || date >= range->second)) return;
+    bool found = holds(sale->comment());
+    for (const SaleItem& item : sale->items()) found = found || holds(item.productName());
+    if (found) ids.push_back(sale->id());
+  });
+  return ids;
+}
+
 }  // namespace
 
 class SaleIndexTest : public QObject {
@@ -65,6 +84,27 @@ class SaleIndexTest : public QObject {
     QCOMPARE(QList<int>(found.begin(), found.end()), hits);
   }
 
+  // Sales that carry the same texts in another order or twice share a set.
+  void searchTextSets() {
+    SearchTexts texts;
+    for (const char* text : {"Café con leche", "", "PAN", "cafetería", "pan"}) texts.add(text);
+    QCOMPARE(texts.addSet({3, 0}), SearchTexts::SetId(0));
+    QCOMPARE(texts.addSet({0, 3, 0}), SearchTexts::SetId(0));
+    QCOMPARE(texts.addSet({2}), SearchTexts::SetId(1));
+    QCOMPARE(texts.addSet({1}), SearchTexts::SetId(2));
+    QCOMPARE(texts.addSet({4, 2}), SearchTexts::SetId(3));
+    QCOMPARE(texts.setCount(), std::size_t(4));
+    const auto hits = [&](const char* search) {
+      const auto found = texts.matchingSets(search);
+      return std::vector<int>(found.begin(), found.end());
+    };
+    QCOMPARE(hits("caf"), (std::vector<int>{1, 0, 0, 0}));
+    QCOMPARE(hits("pan"), (std::vector<int>{0, 1, 0, 1}));
+    QCOMPARE(hits("ía"), (std::vector<int>{1, 0, 0, 0}));
+    QCOMPARE(hits("lechecaf"), (std::vector<int>{0, 0, 0, 0}));
+    QCOMPARE(hits(""), (std::vector<int>{1, 1, 1, 1}));
+  }
+
   // Random adds, edits (to the same or another date), deletions and text
   // keys, a few between two refreshes: the index kept up to date must list,
   // sort, filter and total exactly like one built from the box afresh.
@@ -76,9 +116,11 @@ class SaleIndexTest : public QObject {
     const auto sale = [&] {
       // Four days at two times each: equal dates are frequent.
       const auto date = DateTime::local(2024, 3, 1 + int(random() % 4), 9 + 3 * int(random() % 2));
-      const char* names[] = {"Café", "pan", "Leche", "té"};
-      return makeSale({SaleItem(names[random() % 4], 0.1 * double(1 + random() % 30), 0.05, 1 + random() % 3)}, date,
-                      "s" + std::to_string(made++), random() % 3 == 0 ? "para llevar" : "");
+      const char* names[] = {"Café", "pan", "Leche", "té", "CAFÉ SOLO", "Tarta"};
+      std::vector<SaleItem> items;
+      for (int lines = 1 + int(random() % 3); lines > 0; --lines)
+        items.emplace_back(names[random() % 6], 0.1 * double(1 + random() % 30), 0.05, 1 + random() % 3);
+      return makeSale(std::move(items), date, "s" + std::to_string(made++), random() % 3 == 0 ? "para llevar" : "");
     };
     for (int i = 0; i < 30; ++i) env.await(box->add(sale()));
     SaleIndex index = indexed(SaleIndex::salesOf(*box));
@@ -115,13 +157,36 @@ class SaleIndexTest : public QObject {
       QCOMPARE(index.size(), fresh.size());
       QCOMPARE(idsOf(index, index.inKeyOrder()), idsOf(fresh, fresh.inKeyOrder()));
       QCOMPARE(idsOf(index, index.newestFirst()), idsOf(fresh, fresh.newestFirst()));
-      // Bit for bit: both sum in key order.
+      // Bit for bit: both sum in key order, and so does a plain recount.
       QCOMPARE(index.totals().revenue, fresh.totals().revenue);
       QCOMPARE(index.totals().profit, fresh.totals().profit);
+      quilvo::SaleTotals recount;
+      for (const brimlo::Value& value : box->values()) {
+        recount.revenue += value.recordAs<Sale>()->totalRevenue();
+        recount.profit += value.recordAs<Sale>()->totalProfit();
+      }
+      QCOMPARE(index.totals().revenue, recount.revenue);
+      QCOMPARE(index.totals().profit, recount.profit);
       for (const quilvo::SaleQuery& query :
            {quilvo::SaleQuery{"e", std::nullopt}, quilvo::SaleQuery{"", range}, quilvo::SaleQuery{"llev", range}}) {
         QCOMPARE(idsOf(index, index.select(index.newestFirst(), query)),
                  idsOf(fresh, fresh.select(fresh.newestFirst(), query)));
+      }
+      // A re-filter, in key order, against the filter written the plain way;
+      // the rows it is written into held other slots before.
+      for (const auto& [search, microsRange] : std::vector<std::pair<QString, MicrosRange>>{
+               {"CAF", {}},
+               {"É", {}},
+               {"é s", {}},
+               {"a ll", {}},
+               {"", range},
+               {"e", range},
+               {"", std::make_pair(range.second, range.first)},  // last day before the first
+               {"x", {}},
+           }) {
+        const quilvo::SaleQuery query{quilvo::lowercased(search.toStdString()), microsRange};
+        QCOMPARE(idsOf(index, index.select(index.inKeyOrder(), query, std::vector<Slot>(50, 7))),
+                 plainFilter(*box, search, microsRange));
       }
       if (box->length() > 0) {
         const auto some = box->getAt(random() % box->length()).recordAs<Sale>();
@@ -192,7 +257,7 @@ class SaleIndexTest : public QObject {
       for (std::size_t row = 0; row < rows.size(); ++row) kept.emplace_back(model.index(int(row)), rows[row]);
       const auto signalsBefore = inserted.count() + removed.count() + moved.count();
 
-      model.setRows(next);
+      QVERIFY(model.setRows(next).empty());
 
       QCOMPARE(model.rows(), next);
       QVERIFY(inserted.count() + removed.count() + moved.count() - signalsBefore <=
