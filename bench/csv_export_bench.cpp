@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
     const quilvo::SaleSnapshot sales = ledger(lines);
     const std::string bytes = quilvo::salesCsv(sales);
     const double build = bestOf(3, [&] { (void)quilvo::salesCsv(sales); });
-    const double exportMs =
-        bestOf(3, [&] { (void)quilvo::SalesCsvExport::writeFile(exported, quilvo::salesCsv(sales)); });
+    const double exportMs = bestOf(3, [&] { (void)quilvo::SalesCsvExport::writeSalesFile(exported, sales); });
     const double plainMs = bestOf(3, [&] { (void)quilvo::SalesCsvExport::writeFile(plain, bytes); });
     std::printf("%10zu %10.1f %10.1f %10.1f %10.1f %7.2fx\n", lines, double(bytes.size()) / (1 << 20), build, exportMs,
                 plainMs, exportMs / plainMs);

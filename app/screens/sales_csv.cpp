@@ -90,12 +90,10 @@ std::string isoDay(const brimlo::DateTime& date) {
   return out;
 }
 
-std::string salesCsv(const SaleSnapshot& sales) {
+bool writeSalesCsv(const SaleSnapshot& sales, const CsvSink& sink) {
   std::string out(kHeader);
-  // About 60 bytes per line; one reservation saves the doublings.
-  std::size_t lines = 0;
-  for (const auto& sale : sales) lines += sale->items().size();
-  out.reserve(kHeader.size() + lines * 64);
+  // A row is about 60 bytes: the buffer never needs to grow past its first size.
+  out.reserve(kCsvPieceBytes + 4096);
 
   DayTexts days;
   for (const auto& sale : sales) {
@@ -118,9 +116,22 @@ std::string salesCsv(const SaleSnapshot& sales) {
       appendTwoDecimals(out, item.price() * quantity);
       out += ',';
       appendTwoDecimals(out, (item.price() - item.cost()) * quantity);
+      if (out.size() >= kCsvPieceBytes) {
+        if (!sink(out)) return false;
+        out.clear();
+      }
     }
   }
-  return out;
+  return out.empty() || sink(out);
+}
+
+std::string salesCsv(const SaleSnapshot& sales) {
+  std::string text;
+  writeSalesCsv(sales, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
 }
 
 }  // namespace quilvo

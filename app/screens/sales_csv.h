@@ -4,6 +4,7 @@
 // any thread as long as nobody changes the sales while they run (stored
 // sales never change: an edit stores a new Sale object).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ using SaleSnapshot = std::vector<std::shared_ptr<const Sale>>;
 /// Costo, Subtotal (price × quantity) and Ganancia ((price − cost) × quantity)
 /// in the two-decimal form of appendTwoDecimals (money.h) without "$".
 std::string salesCsv(const SaleSnapshot& sales);
+
+/// Takes the next piece of the text; false stops the writing.
+using CsvSink = std::function<bool(std::string_view piece)>;
+
+/// The text of salesCsv(sales), handed to `sink` in pieces of about
+/// kCsvPieceBytes: a million lines are written through one small buffer
+/// instead of being built as one 48 MiB text first. Returns false when the
+/// sink stopped it.
+bool writeSalesCsv(const SaleSnapshot& sales, const CsvSink& sink);
+inline constexpr std::size_t kCsvPieceBytes = 1 << 20;
 
 /// Appends `field`, between double quotes (each inner quote doubled) exactly
 /// when it holds a comma, a double quote, a CR or an LF; otherwise as it is.

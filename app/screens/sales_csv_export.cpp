@@ -76,7 +76,7 @@ void SalesCsvExport::writeInBackground(std::shared_ptr<const SaleSnapshot> sales
     if (!failure.isEmpty()) return stop(failure);
     share(path);
   });
-  watcher->setFuture(QtConcurrent::run([sales = std::move(sales), path] { return writeFile(path, salesCsv(*sales)); }));
+  watcher->setFuture(QtConcurrent::run([sales = std::move(sales), path] { return writeSalesFile(path, *sales); }));
 }
 
 void SalesCsvExport::share(const QString& path) {
@@ -95,12 +95,25 @@ void SalesCsvExport::share(const QString& path) {
   });
 }
 
-QString SalesCsvExport::writeFile(const QString& path, const std::string& bytes) {
+QString SalesCsvExport::save(const QString& path, const std::function<bool(QSaveFile& file)>& write) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit())
     return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
   return {};
+}
+
+QString SalesCsvExport::writeFile(const QString& path, const std::string& bytes) {
+  return save(path, [&bytes](QSaveFile& file) {
+    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+  });
+}
+
+QString SalesCsvExport::writeSalesFile(const QString& path, const SaleSnapshot& sales) {
+  return save(path, [&sales](QSaveFile& file) {
+    return writeSalesCsv(sales, [&file](std::string_view piece) {
+      return file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
+    });
+  });
 }
 
 }  // namespace quilvo

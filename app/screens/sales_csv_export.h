@@ -5,10 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/platform.h"
 #include "sales_csv.h"
+
+class QSaveFile;
 
 namespace brimlo {
 class BrimloImpl;
@@ -60,6 +63,8 @@ class SalesCsvExport : public QObject {
   /// Writes `bytes` to `path`, replacing an older file only once the new one
   /// is complete. Gives an empty text on success, else what failed.
   static QString writeFile(const QString& path, const std::string& bytes);
+  /// Writes the CSV text of `sales` to `path` the same way, a piece at a time.
+  static QString writeSalesFile(const QString& path, const SaleSnapshot& sales);
 
  signals:
   void platformChanged();
@@ -72,6 +77,8 @@ class SalesCsvExport : public QObject {
   void share(const QString& path);
   void stop(const QString& failure);
   void setRunning(bool running);
+  /// Opens `path` through a QSaveFile, lets `write` fill it and commits it.
+  static QString save(const QString& path, const std::function<bool(QSaveFile& file)>& write);
 
   brimlo::BrimloImpl& root_;
   Platform* platform_ = nullptr;

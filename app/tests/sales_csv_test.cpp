@@ -170,6 +170,31 @@ class SalesCsvTest : public QObject {
     QCOMPARE(quilvo::isoDay(asUtc), std::string("2026-03-29"));
   }
 
+  // A ledger larger than one piece of the writer: the file holds every row
+  // once, in order, across the piece boundaries; a sink that refuses stops it.
+  void bigLedgerIsWrittenInPieces() {
+    const std::string row = "\r\n2024-03-05,Pan,1,1.50,0.50,1.50,1.00";
+    const std::size_t count = 2 * quilvo::kCsvPieceBytes / row.size() + 7;
+    SaleSnapshot sales;
+    for (std::size_t i = 0; i < count; ++i) sales.push_back(saleOn(2024, 3, 5, {SaleItem("Pan", 1.5, 0.5, 1)}));
+    std::string expected = "Fecha,Producto,Cantidad,Precio,Costo,Subtotal,Ganancia";
+    for (std::size_t i = 0; i < count; ++i) expected += row;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ventas_export.csv");
+    QCOMPARE(SalesCsvExport::writeSalesFile(path, sales), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().toStdString() == expected);
+
+    int pieces = 0;
+    QVERIFY(!quilvo::writeSalesCsv(sales, [&pieces](std::string_view piece) {
+      ++pieces;
+      return piece.size() < quilvo::kCsvPieceBytes;
+    }));
+    QCOMPARE(pieces, 1);
+  }
+
   // What a spreadsheet reads: Python's csv module gives back the same fields.
   void pythonReadsTheSameFields() {
     const SaleSnapshot sales{
@@ -178,7 +203,7 @@ class SalesCsvTest : public QObject {
                 SaleItem("  Ñandú  ", kNaN, 0, 2), SaleItem("", 1e21, 0, 1)})};
     QTemporaryDir dir;
     const QString path = dir.filePath("ventas_export.csv");
-    QCOMPARE(SalesCsvExport::writeFile(path, quilvo::salesCsv(sales)), QString());
+    QCOMPARE(SalesCsvExport::writeSalesFile(path, sales), QString());
     QProcess python;
     python.start("python3", {"-c",
                              "import csv, json, sys\n"
