@@ -13,8 +13,10 @@ import QtQuick.Controls
 //   }
 Item {
     id: root
-    // Drawing only: the button inside carries the name.
+    // Drawing only: the button inside carries the name, and screen readers
+    // pass over the decoration; the name only labels it in inspection tools.
     Accessible.ignored: true
+    Accessible.name: "Fondo del botón flotante"
 
     default property alias content: holder.data
     readonly property int radius: 16

@@ -19,6 +19,8 @@ Rectangle {
     border.width: 2
     border.color: "#1E88E5"
     visible: shown
-    // Drawing only: the control it frames carries the name.
+    // Drawing only: the control it frames carries the name, and screen
+    // readers pass over the ring; the name only labels it in inspection tools.
     Accessible.ignored: true
+    Accessible.name: "Marco de foco"
 }
