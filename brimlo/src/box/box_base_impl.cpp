@@ -66,20 +66,19 @@ void BoxBaseImpl::forEach(const std::function<void(const BoxKey&, const Value&)>
 }
 
 Future<void> BoxBaseImpl::put(const BoxKey& key, Value value) {
-  return writeFrames({Frame::make(key, std::move(value))});
+  return writeFrames<void>({Frame::make(key, std::move(value))});
 }
 
 Future<void> BoxBaseImpl::putAll(std::vector<std::pair<BoxKey, Value>> entries) {
   std::vector<FramePtr> frames;
   frames.reserve(entries.size());
   for (auto& [key, value] : entries) frames.push_back(Frame::make(std::move(key), std::move(value)));
-  return writeFrames(std::move(frames));
+  return writeFrames<void>(std::move(frames));
 }
 
 Future<std::int64_t> BoxBaseImpl::add(Value value) {
   const std::int64_t key = keystore_->autoIncrement();
-  co_await put(key, std::move(value));
-  co_return key;
+  return writeFrames<std::int64_t>({Frame::make(key, std::move(value))}, key);
 }
 
 Future<void> BoxBaseImpl::putAt(std::size_t index, Value value) {
@@ -99,15 +98,22 @@ Future<void> BoxBaseImpl::deleteAll(const std::vector<BoxKey>& keys) {
   for (const BoxKey& key : keys) {
     if (keystore_->containsKey(key)) frames.push_back(Frame::deletion(key));
   }
-  return writeFrames(std::move(frames));
+  return writeFrames<void>(std::move(frames));
 }
 
-Future<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
+template <class Result>
+Future<Result> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames, detail::Stored<Result> result) {
   // Keeps the box alive until the write has settled, even if the root lets
   // go of it meanwhile.
   auto self = weak_from_this().lock();
   checkOpen();
-  if (!keystore_->beginTransaction(frames)) co_return;
+  if (!keystore_->beginTransaction(frames)) {
+    if constexpr (std::is_void_v<Result>) {
+      co_return;
+    } else {
+      co_return result;
+    }
+  }
 
   Future<void> written;
   try {
@@ -141,6 +147,7 @@ Future<void> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames) {
     }
     if (compactionFailure) logCompactionFailure(compactionFailure);
   }
+  if constexpr (!std::is_void_v<Result>) co_return result;
 }
 
 void BoxBaseImpl::logCompactionFailure(const std::exception_ptr& failure) const {

@@ -107,7 +107,12 @@ class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
   BrimloImpl& root() noexcept { return root_; }
 
  private:
-  Future<void> writeFrames(std::vector<FramePtr> frames);
+  /// Writes `frames` as one batch; the Future gives `result` once the batch
+  /// is stored. `add` hands its key through here instead of awaiting a
+  /// write of its own: a second coroutine would cost every add one more
+  /// completion and one more turn of the event loop.
+  template <class Result>
+  Future<Result> writeFrames(std::vector<FramePtr> frames, detail::Stored<Result> result = {});
   /// One line on the console's error stream naming the box and the error.
   void logCompactionFailure(const std::exception_ptr& failure) const;
   void checkOpen() const;
