@@ -13,25 +13,35 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-/// One thread's kept blocks. Blocks freed while the thread is shutting down,
-/// after this is gone, go straight to the global allocator.
+/// One thread's kept blocks. Trivially destructible, so reaching it costs no
+/// call and no first-use check on every allocation; the thread's kept blocks
+/// are handed back by `Reaper`, which exists once the thread has kept one.
 struct ThreadCache {
-  std::array<FreeBlock*, kClasses> heads{};
-  std::array<std::size_t, kClasses> counts{};
-  ~ThreadCache();
+  std::array<FreeBlock*, kClasses> heads;
+  std::array<std::size_t, kClasses> counts;
 };
 
-thread_local bool cacheGone = false;  // trivially destructible: readable to the thread's end
-thread_local ThreadCache cache;
+thread_local ThreadCache cache{};
+thread_local bool reaperMade = false;
+thread_local bool cacheGone = false;  // blocks freed after the reaper ran go to the global allocator
 
-ThreadCache::~ThreadCache() {
-  cacheGone = true;
-  for (std::size_t c = 0; c < kClasses; ++c) {
-    while (FreeBlock* block = heads[c]) {
-      heads[c] = block->next;
-      ::operator delete(static_cast<void*>(block));
+struct Reaper {
+  ~Reaper() {
+    cacheGone = true;
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      while (FreeBlock* block = cache.heads[c]) {
+        cache.heads[c] = block->next;
+        ::operator delete(static_cast<void*>(block));
+      }
+      cache.counts[c] = 0;
     }
   }
+};
+
+void makeReaper() {
+  thread_local Reaper reaper;
+  static_cast<void>(reaper);
+  reaperMade = true;
 }
 
 std::size_t classOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kGranule; }
@@ -60,6 +70,7 @@ void SmallBlockCache::deallocate(void* block, std::size_t bytes) noexcept {
     ::operator delete(block);
     return;
   }
+  if (!reaperMade) makeReaper();
   auto* free = static_cast<FreeBlock*>(block);
   free->next = cache.heads[c];
   cache.heads[c] = free;
