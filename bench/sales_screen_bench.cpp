@@ -131,7 +131,41 @@ void fillDirectory(const QString& dir, std::size_t count) {
   std::printf("\n%zu sales (written in %.0f ms)\n", count, fillMs);
 }
 
+// Times each task run through the engine's event loop, passing it on to the
+// loop it wraps. A big ledger's box walk runs as such tasks, one slice each;
+// while the first load runs, nothing else goes through the loop.
+struct TaskTimes {
+  double longest = 0;
+  double total = 0;
+  int count = 0;
+  Clock::time_point lastEnd;
+};
+
+// Tasks still queued when the loop goes record into times that outlive it.
+class TimedLoop final : public brimlo::EventLoop {
+ public:
+  explicit TimedLoop(brimlo::EventLoop& inner) : inner_(inner) {}
+  void post(Task task) override {
+    inner_.post([times = times_, task = std::move(task)] {
+      const auto start = Clock::now();
+      task();
+      times->lastEnd = Clock::now();
+      const double ms = std::chrono::duration<double, std::milli>(times->lastEnd - start).count();
+      times->longest = std::max(times->longest, ms);
+      times->total += ms;
+      ++times->count;
+    });
+  }
+  TaskTimes& times() { return *times_; }
+
+ private:
+  brimlo::EventLoop& inner_;
+  std::shared_ptr<TaskTimes> times_ = std::make_shared<TaskTimes>();
+};
+
 void screenFigures(const QString& dir) {
+  TimedLoop timed(brimlo::EventLoop::current());
+  brimlo::ScopedCurrentLoop timedScope(timed);
   quilvo::FakePlatform fakes(dir.toStdString());
   quilvo::waitFor(quilvo::reopenDatabase(brimlo::Brimlo(), fakes.platform), 600'000);
   auto box = brimlo::Brimlo().box<Sale>(quilvo::kSalesBox);
@@ -161,12 +195,18 @@ void screenFigures(const QString& dir) {
   };
   auto nothing = [] {};
   std::unique_ptr<quilvo::SalesScreenState> state;
+  drainEvents();
+  timed.times() = {};
   const auto start = Clock::now();
   const double onUiThread = timeMs([&] { state = std::make_unique<quilvo::SalesScreenState>(); });
   spinUntil([&] { return state->ready(); });
   const double newestShown = msSince(start);
   spinUntil([&] { return !state->loading(); });
   const double indexed = msSince(start);
+  const TaskTimes walk = timed.times();
+  const double walkUntilLast =
+      walk.count > 0 ? std::chrono::duration<double, std::milli>(walk.lastEnd - start).count() : 0;
+  const double longestSlice = std::max(onUiThread, walk.longest);
   const Runs warmLoad = runs(nothing, [&] { state->_loadSales(); });
   auto search = [&](const char* text) { state->setSearchText(QString::fromUtf8(text)); };
   const Runs oneLetter = runs([&] { search(""); }, [&] { search("c"); });
@@ -192,7 +232,10 @@ void screenFigures(const QString& dir) {
   const auto line = [](const std::string& what, Runs r) {
     std::printf("  %-50s %8.1f / %5.1f / %.1f ms\n", what.c_str(), r.median, r.worst, r.worstBusy);
   };
-  std::printf("  first load, on the UI thread (box walk)            %8.1f ms\n", onUiThread);
+  std::printf("  first load, on the UI thread at once               %8.1f ms\n", onUiThread);
+  std::printf("  first load, box walk on the UI thread in %3d turns %8.1f ms (%.1f ms until the last)\n", walk.count,
+              walk.total, walkUntilLast);
+  std::printf("  first load, longest single slice on the UI thread  %8.1f ms (a frame lasts 16 ms)\n", longestSlice);
   std::printf("  first load, until the newest cards show            %8.1f ms\n", newestShown);
   std::printf("  first load, until the whole index is ready         %8.1f ms\n", indexed);
   std::printf("  warm figures of %d runs: median / worst / most CPU time of the UI thread in one run\n", kRepeats);
