@@ -136,6 +136,7 @@ void fillDirectory(const QString& dir, std::size_t count) {
 // while the first load runs, nothing else goes through the loop.
 struct TaskTimes {
   double longest = 0;
+  double mostBusy = 0;  // the most CPU time of the UI thread in one task
   double total = 0;
   int count = 0;
   Clock::time_point lastEnd;
@@ -148,10 +149,12 @@ class TimedLoop final : public brimlo::EventLoop {
   void post(Task task) override {
     inner_.post([times = times_, task = std::move(task)] {
       const auto start = Clock::now();
+      const double busyBefore = threadCpuMs();
       task();
       times->lastEnd = Clock::now();
       const double ms = std::chrono::duration<double, std::milli>(times->lastEnd - start).count();
       times->longest = std::max(times->longest, ms);
+      times->mostBusy = std::max(times->mostBusy, threadCpuMs() - busyBefore);
       times->total += ms;
       ++times->count;
     });
@@ -206,7 +209,6 @@ void screenFigures(const QString& dir) {
   const TaskTimes walk = timed.times();
   const double walkUntilLast =
       walk.count > 0 ? std::chrono::duration<double, std::milli>(walk.lastEnd - start).count() : 0;
-  const double longestSlice = std::max(onUiThread, walk.longest);
   const Runs warmLoad = runs(nothing, [&] { state->_loadSales(); });
   auto search = [&](const char* text) { state->setSearchText(QString::fromUtf8(text)); };
   const Runs oneLetter = runs([&] { search(""); }, [&] { search("c"); });
@@ -235,7 +237,8 @@ void screenFigures(const QString& dir) {
   std::printf("  first load, on the UI thread at once               %8.1f ms\n", onUiThread);
   std::printf("  first load, box walk on the UI thread in %3d turns %8.1f ms (%.1f ms until the last)\n", walk.count,
               walk.total, walkUntilLast);
-  std::printf("  first load, longest single slice on the UI thread  %8.1f ms (a frame lasts 16 ms)\n", longestSlice);
+  std::printf("  first load, longest slice / most CPU time in one   %8.1f / %.1f ms (a frame lasts 16 ms)\n",
+              walk.longest, walk.mostBusy);
   std::printf("  first load, until the newest cards show            %8.1f ms\n", newestShown);
   std::printf("  first load, until the whole index is ready         %8.1f ms\n", indexed);
   std::printf("  warm figures of %d runs: median / worst / most CPU time of the UI thread in one run\n", kRepeats);

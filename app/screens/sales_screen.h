@@ -64,11 +64,11 @@ class SalesScreenState : public QObject {
     /// From this many sales on, the box is read in slices and the index is
     /// worked out on a worker thread.
     std::size_t backgroundFrom = 20'000;
-    /// How many entries of the box one turn of the event loop reads then:
-    /// about 3 ms of the UI thread on a quiet machine.
-    std::size_t walkSlice = 16'384;
     /// How many of the newest sales show before the index is complete.
     std::size_t newestFirstShown = 60;
+    /// How many entries of a big ledger's box one turn of the event loop reads:
+    /// about 3 ms of the UI thread on a quiet machine.
+    std::size_t walkSlice = 16'384;
   };
 
   /// On the program's store root.

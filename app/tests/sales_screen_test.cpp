@@ -59,7 +59,7 @@ void afterTurns(int turns, std::function<void()> work) {
 // A ledger walked two sales per slice: keys 0, 10, ..., 90, dated one day
 // apart, with room for new keys between them.
 constexpr int kWalkedSales = 10;
-const SalesScreenState::LoadOptions kSlicedLoad{.backgroundFrom = 1, .walkSlice = 2, .newestFirstShown = 2};
+const SalesScreenState::LoadOptions kSlicedLoad{.backgroundFrom = 1, .newestFirstShown = 2, .walkSlice = 2};
 
 void fillWalkedLedger(AppTestEnvironment& env) {
   for (int i = 0; i < kWalkedSales; ++i)
