@@ -15,11 +15,11 @@ namespace quilvo {
 /// may not leave the UI thread, so the walk cannot go to a worker. The first
 /// slice is read in the turn after the constructor's.
 ///
-/// Each slice reads the box as it is then and resumes after the last key the
-/// one before read. So a sale added before that key while the walk is under
-/// way is not read, and one changed or deleted after it was read is read as
-/// it was: a caller that needs the box as it is at the end watches its
-/// changes from before the walk starts and applies them afterwards.
+/// Each slice reads the box as it is in its turn, starting after the last key
+/// the slice before read. So a sale added before that key while the walk is
+/// under way is not read, and one changed or deleted after it was read is
+/// handed back as it was: a caller that needs the box as it is at the end
+/// watches its changes from before the walk starts and applies them after.
 ///
 /// Ends by calling `onDone` with the sales read, or `onClosed` when a slice
 /// finds the box closed (a restore closes the boxes); either may destroy the

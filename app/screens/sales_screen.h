@@ -66,9 +66,10 @@ class SalesScreenState : public QObject {
     std::size_t backgroundFrom = 20'000;
     /// How many of the newest sales show before the index is complete.
     std::size_t newestFirstShown = 60;
-    /// How many entries of a big ledger's box one turn of the event loop reads:
-    /// about 3 ms of the UI thread on a quiet machine.
-    std::size_t walkSlice = 16'384;
+    /// How many entries of a big ledger's box one turn of the event loop
+    /// reads: about 2 ms of the UI thread, well within a frame even on a
+    /// busy machine (docs/design.md has the figures).
+    std::size_t walkSlice = 8'192;
   };
 
   /// On the program's store root.
