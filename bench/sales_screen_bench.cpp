@@ -10,11 +10,12 @@
 //   sales_screen_bench --fill DIR N    writes N sales into DIR's boxes
 //   sales_screen_bench --screen DIR    the screen's figures on DIR's boxes
 //
-// For 100,000 and 1,000,000 sales it prints the first load (until the newest
+// For 100,000 and 1,000,000 sales it prints the first load (the box walk's
+// slices on the UI thread: how many, the longest, in all; until the newest
 // cards and until the whole index), a load again, re-filters (a search
 // typed letter by letter, cleared, a date range set and cleared), a deletion
-// and the totals' update after a new sale. A frame lasts 16 ms: a re-filter
-// should fit in one. For 1,000,000 sales it then starts the program in a
+// and the totals' update after a new sale. A frame lasts 16 ms: a slice and a
+// re-filter should fit in one. For 1,000,000 sales it then starts the program in a
 // real offscreen window, with a frame asked for every 16 ms, and prints the
 // longest gap between two frames and the time to the first frame with cards,
 // against the engine's bare reopen plus the start-up of an empty program.
