@@ -10,11 +10,12 @@
 //   sales_screen_bench --fill DIR N    writes N sales into DIR's boxes
 //   sales_screen_bench --screen DIR    the screen's figures on DIR's boxes
 //
-// For 100,000 and 1,000,000 sales it prints the first load (until the newest
+// For 100,000 and 1,000,000 sales it prints the first load (the box walk's
+// slices on the UI thread: how many, the longest, in all; until the newest
 // cards and until the whole index), a load again, re-filters (a search
 // typed letter by letter, cleared, a date range set and cleared), a deletion
-// and the totals' update after a new sale. A frame lasts 16 ms: a re-filter
-// should fit in one. For 1,000,000 sales it then starts the program in a
+// and the totals' update after a new sale. A frame lasts 16 ms: a slice and a
+// re-filter should fit in one. For 1,000,000 sales it then starts the program in a
 // real offscreen window, with a frame asked for every 16 ms, and prints the
 // longest gap between two frames and the time to the first frame with cards,
 // against the engine's bare reopen plus the start-up of an empty program.
@@ -131,7 +132,44 @@ void fillDirectory(const QString& dir, std::size_t count) {
   std::printf("\n%zu sales (written in %.0f ms)\n", count, fillMs);
 }
 
+// Times each task run through the engine's event loop, passing it on to the
+// loop it wraps. A big ledger's box walk runs as such tasks, one slice each;
+// while the first load runs, nothing else goes through the loop.
+struct TaskTimes {
+  double longest = 0;
+  double mostBusy = 0;  // the most CPU time of the UI thread in one task
+  double total = 0;
+  int count = 0;
+  Clock::time_point lastEnd;
+};
+
+// Tasks still queued when the loop goes record into times that outlive it.
+class TimedLoop final : public brimlo::EventLoop {
+ public:
+  explicit TimedLoop(brimlo::EventLoop& inner) : inner_(inner) {}
+  void post(Task task) override {
+    inner_.post([times = times_, task = std::move(task)] {
+      const auto start = Clock::now();
+      const double busyBefore = threadCpuMs();
+      task();
+      times->lastEnd = Clock::now();
+      const double ms = std::chrono::duration<double, std::milli>(times->lastEnd - start).count();
+      times->longest = std::max(times->longest, ms);
+      times->mostBusy = std::max(times->mostBusy, threadCpuMs() - busyBefore);
+      times->total += ms;
+      ++times->count;
+    });
+  }
+  TaskTimes& times() { return *times_; }
+
+ private:
+  brimlo::EventLoop& inner_;
+  std::shared_ptr<TaskTimes> times_ = std::make_shared<TaskTimes>();
+};
+
 void screenFigures(const QString& dir) {
+  TimedLoop timed(brimlo::EventLoop::current());
+  brimlo::ScopedCurrentLoop timedScope(timed);
   quilvo::FakePlatform fakes(dir.toStdString());
   quilvo::waitFor(quilvo::reopenDatabase(brimlo::Brimlo(), fakes.platform), 600'000);
   auto box = brimlo::Brimlo().box<Sale>(quilvo::kSalesBox);
@@ -161,12 +199,17 @@ void screenFigures(const QString& dir) {
   };
   auto nothing = [] {};
   std::unique_ptr<quilvo::SalesScreenState> state;
+  drainEvents();
+  timed.times() = {};
   const auto start = Clock::now();
   const double onUiThread = timeMs([&] { state = std::make_unique<quilvo::SalesScreenState>(); });
   spinUntil([&] { return state->ready(); });
   const double newestShown = msSince(start);
   spinUntil([&] { return !state->loading(); });
   const double indexed = msSince(start);
+  const TaskTimes walk = timed.times();
+  const double walkUntilLast =
+      walk.count > 0 ? std::chrono::duration<double, std::milli>(walk.lastEnd - start).count() : 0;
   const Runs warmLoad = runs(nothing, [&] { state->_loadSales(); });
   auto search = [&](const char* text) { state->setSearchText(QString::fromUtf8(text)); };
   const Runs oneLetter = runs([&] { search(""); }, [&] { search("c"); });
@@ -192,7 +235,11 @@ void screenFigures(const QString& dir) {
   const auto line = [](const std::string& what, Runs r) {
     std::printf("  %-50s %8.1f / %5.1f / %.1f ms\n", what.c_str(), r.median, r.worst, r.worstBusy);
   };
-  std::printf("  first load, on the UI thread (box walk)            %8.1f ms\n", onUiThread);
+  std::printf("  first load, on the UI thread at once               %8.1f ms\n", onUiThread);
+  std::printf("  first load, box walk on the UI thread in %3d turns %8.1f ms (%.1f ms until the last)\n", walk.count,
+              walk.total, walkUntilLast);
+  std::printf("  first load, longest slice / most CPU time in one   %8.1f / %.1f ms (a frame lasts 16 ms)\n",
+              walk.longest, walk.mostBusy);
   std::printf("  first load, until the newest cards show            %8.1f ms\n", newestShown);
   std::printf("  first load, until the whole index is ready         %8.1f ms\n", indexed);
   std::printf("  warm figures of %d runs: median / worst / most CPU time of the UI thread in one run\n", kRepeats);

@@ -119,10 +119,22 @@ SaleIndex::SaleIndex(Sales sales) : base_(std::make_shared<const Sales>(std::mov
 SaleIndex::Sales SaleIndex::salesOf(const brimlo::BoxBaseImpl& box) {
   Sales sales;
   sales.reserve(box.length());
-  box.forEach([&](const brimlo::BoxKey& key, const brimlo::Value& value) {
-    if (auto sale = value.recordAs<Sale>()) sales.push_back({key, std::move(sale)});
-  });
+  std::optional<brimlo::BoxKey> cursor;
+  readSales(box, cursor, box.length(), sales);
   return sales;
+}
+
+std::size_t SaleIndex::readSales(const brimlo::BoxBaseImpl& box, std::optional<brimlo::BoxKey>& cursor,
+                                 std::size_t limit, Sales& sales) {
+  // The last entry's key is copied once, not every key on the way.
+  const brimlo::BoxKey* last = nullptr;
+  const std::size_t read =
+      box.forEachAfter(cursor ? &*cursor : nullptr, limit, [&](const brimlo::BoxKey& key, const brimlo::Value& value) {
+        last = &key;
+        if (auto sale = value.recordAs<Sale>()) sales.push_back({key, std::move(sale)});
+      });
+  if (last) cursor = *last;
+  return read;
 }
 
 SaleIndex::Columns SaleIndex::figures(const Sales& sales) {

@@ -89,6 +89,7 @@ struct SaleQuery {
 ///
 /// Built in steps, so that the expensive ones may run on a worker thread:
 ///   SaleIndex index(SaleIndex::salesOf(box));      // UI thread: the box walk
+///                                                  // (or readSales in slices)
 ///   Columns columns = SaleIndex::figures(sales);   // any thread
 ///   SaleIndex::sortNewestFirst(columns); SaleIndex::addTexts(sales, columns);
 ///   index.adopt(std::move(columns));               // UI thread
@@ -123,6 +124,13 @@ class SaleIndex {
 
   /// Every sale of `box` in key order; values that are not sales are skipped.
   static Sales salesOf(const brimlo::BoxBaseImpl& box);
+  /// A piece of salesOf(): reads up to `limit` entries of the open `box` in
+  /// key order after `*cursor` (from the first entry when `cursor` is
+  /// empty), appends their sales to `sales` and moves `cursor` to the last
+  /// key read. Gives the number of entries read; fewer than `limit` means the
+  /// end of the box.
+  static std::size_t readSales(const brimlo::BoxBaseImpl& box, std::optional<brimlo::BoxKey>& cursor, std::size_t limit,
+                               Sales& sales);
 
   /// Dates, totals, running totals and live slots of `sales` (slots in key
   /// order): every array the index keeps, so that adopting them allocates

@@ -41,11 +41,12 @@ SalesScreenState::~SalesScreenState() = default;
 
 void SalesScreenState::attach(std::shared_ptr<brimlo::BoxBaseImpl> box) {
   box_ = std::move(box);
-  // Listening and reading the box in one go: every change event from here
-  // on is a change the index has not seen.
+  // Listening before reading the box: every change event from here on is a
+  // change the index may not have seen. Applied once the index is adopted,
+  // it is a no-op for a sale the walk read as it is now (SaleIndex::refresh).
   changes_.emplace(box_->watch().listen([this](const brimlo::BoxEvent& event) { onBoxChanged(event.key); }));
-  index_ = SaleIndex(SaleIndex::salesOf(*box_));
-  if (index_.size() < options_.backgroundFrom) {
+  if (box_->length() < options_.backgroundFrom) {
+    index_ = SaleIndex(SaleIndex::salesOf(*box_));
     index_.adopt(SaleIndex::derive(*index_.base()));
     setTotals(index_.size() > 0, index_.totals());
     ready_ = true;
@@ -53,12 +54,27 @@ void SalesScreenState::attach(std::shared_ptr<brimlo::BoxBaseImpl> box) {
     _loadSales();
     return;
   }
+  walk_ = std::make_unique<SaleWalk>(
+      box_, options_.walkSlice, [this](SaleIndex::Sales sales) { startIndexing(std::move(sales)); },
+      [this] { stopWalking(); });
+  emit loadingChanged();
+}
+
+void SalesScreenState::startIndexing(SaleIndex::Sales sales) {
+  walk_.reset();  // called from the walk, which touches nothing of itself after
+  index_ = SaleIndex(std::move(sales));
   loader_ = std::make_unique<SaleIndexLoader>(
       index_.base(), options_.newestFirstShown,
       [this](std::vector<SaleIndex::Slot> newest, SaleTotals totals) { showNewest(std::move(newest), totals); },
       [this](SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
         finishLoading(std::move(columns), std::move(newestFirst));
       });
+}
+
+// The box was closed under the walk (a restore): this screen is on its way
+// out and shows nothing more.
+void SalesScreenState::stopWalking() {
+  walk_.reset();
   emit loadingChanged();
 }
 

@@ -12,6 +12,7 @@
 #include "calendar_selection.h"
 #include "sale_index.h"
 #include "sale_index_loader.h"
+#include "sale_walk.h"
 #include "sales_list_model.h"
 
 namespace brimlo {
@@ -33,10 +34,12 @@ struct DayRange {
 ///
 /// The screen keeps a SaleIndex of the box, worked out once and then kept up
 /// to date from the box's change events, totals included; a load or a
-/// re-filter is one pass over it. A big ledger is indexed on a worker thread
-/// (SaleIndexLoader): the newest sales and the totals show as soon as the
-/// dates are read, the rest once the index is complete; until then `loading`
-/// holds, loads and re-filters wait for it and deletions are put off.
+/// re-filter is one pass over it. A big ledger is read from the box in
+/// slices, one per turn of the event loop (SaleWalk), and then indexed on a
+/// worker thread (SaleIndexLoader): the newest sales and the totals show as
+/// soon as the dates are read, the rest once the index is complete; until
+/// then `loading` holds, loads and re-filters wait for it and deletions are
+/// put off.
 class SalesScreenState : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -58,10 +61,15 @@ class SalesScreenState : public QObject {
  public:
   /// How a ledger is loaded.
   struct LoadOptions {
-    /// From this many sales on, the index is worked out on a worker thread.
+    /// From this many sales on, the box is read in slices and the index is
+    /// worked out on a worker thread.
     std::size_t backgroundFrom = 20'000;
     /// How many of the newest sales show before the index is complete.
     std::size_t newestFirstShown = 60;
+    /// How many entries of a big ledger's box one turn of the event loop
+    /// reads: about 2 ms of the UI thread, well within a frame even on a
+    /// busy machine (docs/design.md has the figures).
+    std::size_t walkSlice = 8'192;
   };
 
   /// On the program's store root.
@@ -77,7 +85,7 @@ class SalesScreenState : public QObject {
   /// The totals are known (and, when there are sales, the newest are shown).
   bool ready() const noexcept { return ready_; }
   /// The first load of a big ledger is still running.
-  bool loading() const noexcept { return loader_ != nullptr; }
+  bool loading() const noexcept { return walk_ != nullptr || loader_ != nullptr; }
   bool hasSales() const noexcept { return hasSales_; }
   double totalRevenue() const noexcept { return totals_.revenue; }
   double totalProfit() const noexcept { return totals_.profit; }
@@ -130,6 +138,8 @@ class SalesScreenState : public QObject {
   enum class Order { NewestFirst, KeyOrder };
 
   void attach(std::shared_ptr<brimlo::BoxBaseImpl> box);
+  void startIndexing(SaleIndex::Sales sales);
+  void stopWalking();
   void showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals);
   void finishLoading(SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst);
   void onBoxChanged(const brimlo::BoxKey& key);
@@ -146,6 +156,7 @@ class SalesScreenState : public QObject {
   SaleIndex index_;
   SalesListModel model_{index_};
   std::vector<SaleIndex::Slot> spareRows_;  // memory for the next rows, see SaleIndex::select
+  std::unique_ptr<SaleWalk> walk_;
   std::unique_ptr<SaleIndexLoader> loader_;
   std::vector<brimlo::BoxKey> changedKeys_;  // changed since the index last looked
   bool syncPosted_ = false;

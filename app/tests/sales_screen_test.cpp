@@ -1,5 +1,6 @@
 // The sales screen's state: load and re-filter order, search, date range,
-// totals, deletion by id, the card texts and the money text.
+// totals, deletion by id, the card texts and the money text; a big ledger
+// read in slices while the box changes, is closed or the screen goes.
 
 #include "screens/sales_screen.h"
 
@@ -14,6 +15,7 @@
 #include "screens/date_range_selection.h"
 #include "screens/money.h"
 #include "screens/sale_index.h"
+#include "screens/sale_walk.h"
 #include "screens/sales_list_model.h"
 #include "support/app_test_env.h"
 #include "support/screen_fixtures.h"
@@ -39,6 +41,45 @@ QStringList shownIds(SalesScreenState& state) {
 
 QVariant cardData(SalesScreenState& state, int row, int role) {
   return state.sales()->data(state.sales()->index(row), role);
+}
+
+// Runs `work` once `turns` more turns of the engine's event loop have run (at
+// once for 0): a task posted from a task runs after everything queued before
+// it, so with a walk reading one slice per turn, `work` runs between slice
+// `turns` and the next.
+void afterTurns(int turns, std::function<void()> work) {
+  if (turns == 0) {
+    work();
+    return;
+  }
+  brimlo::EventLoop::current().post(
+      [turns, work = std::move(work)]() mutable { afterTurns(turns - 1, std::move(work)); });
+}
+
+// A ledger walked two sales per slice: keys 0, 10, ..., 90, dated one day
+// apart, with room for new keys between them.
+constexpr int kWalkedSales = 10;
+const SalesScreenState::LoadOptions kSlicedLoad{.backgroundFrom = 1, .newestFirstShown = 2, .walkSlice = 2};
+
+void fillWalkedLedger(AppTestEnvironment& env) {
+  for (int i = 0; i < kWalkedSales; ++i)
+    env.await(env.salesBox()->put(10 * i, makeSimpleSale(i % 2 ? "pan" : "leche", 1 + i, "s" + std::to_string(10 * i),
+                                                         DateTime::local(2024, 3, 1 + i, 9))));
+}
+
+// "+k" stores a new sale under the new key k, "~k" a new sale object under
+// k (an edit: new id, date and price), "-k" deletes k; not awaited.
+void changeLedger(brimlo::BoxBaseImpl& box, const QString& changes) {
+  for (const QString& change : changes.split(' ', Qt::SkipEmptyParts)) {
+    const int key = change.mid(1).toInt();
+    const bool added = change[0] == '+';
+    if (change[0] == '-') {
+      box.deleteKey(key);
+    } else {
+      box.put(key, makeSimpleSale("té", 0.5 + key, (added ? "a" : "e") + std::to_string(key),
+                                  DateTime::local(2024, added ? 4 : 2, 1 + key % 28, 9)));
+    }
+  }
 }
 
 }  // namespace
@@ -411,6 +452,102 @@ class SalesScreenTest : public QObject {
       QCOMPARE(shownIds(state), (QStringList{"d1", "d5"}));
       QTRY_COMPARE(state.totalRevenue(), 18.0);
     }
+  }
+
+  // Changes that land between the slices of a big ledger's walk, on sales
+  // walked already and on sales not walked yet, end in the state of a load
+  // of the changed box in one go.
+  void changesBetweenSlices_data() {
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<int>("afterSlices");
+    QTest::newRow("before the first slice") << "~0 -50 +35" << 0;
+    QTest::newRow("add before the cursor") << "+5" << 1;
+    QTest::newRow("add after the cursor") << "+35" << 1;
+    QTest::newRow("add after every key") << "+100" << 1;
+    QTest::newRow("edit a walked sale") << "~0" << 1;
+    QTest::newRow("edit the cursor's sale") << "~10" << 1;
+    QTest::newRow("edit a sale not walked") << "~50" << 1;
+    QTest::newRow("delete a walked sale") << "-0" << 1;
+    QTest::newRow("delete the cursor's sale") << "-10" << 1;
+    QTest::newRow("delete a sale not walked") << "-60" << 1;
+    QTest::newRow("delete the last sales") << "-80 -90" << 4;
+    QTest::newRow("edit, then delete a walked sale") << "~20 -20" << 3;
+    QTest::newRow("delete, then add back a sale not walked") << "-70 +70" << 2;
+    QTest::newRow("all of them halfway") << "+15 +45 ~20 ~70 -30 -80" << 2;
+  }
+  void changesBetweenSlices() {
+    QFETCH(QString, changes);
+    QFETCH(int, afterSlices);
+    AppTestEnvironment env;
+    fillWalkedLedger(env);
+    SalesScreenState state(brimlo::Brimlo(), kSlicedLoad);
+    bool walking = false;
+    afterTurns(afterSlices, [&] {
+      walking = state.loading() && !state.ready();
+      changeLedger(*env.salesBox(), changes);
+    });
+    QTRY_VERIFY(!state.loading());
+    QVERIFY(walking);
+
+    SalesScreenState reference;  // read in one go
+    QVERIFY(!reference.loading());
+    QCOMPARE(shownIds(state), shownIds(reference));
+    QCOMPARE(state.totalRevenue(), reference.totalRevenue());
+    QCOMPARE(state.totalProfit(), reference.totalProfit());
+    state.setDateRange(QDate(2024, 1, 1), QDate(2024, 12, 31));  // key order
+    reference.setDateRange(QDate(2024, 1, 1), QDate(2024, 12, 31));
+    QCOMPARE(shownIds(state), shownIds(reference));
+  }
+
+  // Each turn of the event loop reads one slice: 5 sales in slices of 2 take
+  // three turns.
+  void walkReadsOneSlicePerTurn() {
+    AppTestEnvironment env;
+    for (int i = 0; i < 5; ++i) env.await(env.salesBox()->add(makeSimpleSale("pan", 1, "s" + std::to_string(i))));
+    std::optional<quilvo::SaleIndex::Sales> read;
+    quilvo::SaleWalk walk(
+        env.salesBox(), 2, [&](quilvo::SaleIndex::Sales sales) { read = std::move(sales); },
+        [] { QFAIL("the box is open"); });
+    std::vector<bool> doneAfter;
+    for (int turn = 1; turn <= 3; ++turn) afterTurns(turn, [&] { doneAfter.push_back(read.has_value()); });
+    QTRY_COMPARE(doneAfter.size(), std::size_t(3));
+    QCOMPARE(doneAfter, (std::vector<bool>{false, false, true}));
+    QStringList ids;
+    for (const auto& stored : *read) ids << QString::fromStdString(stored.sale->id());
+    QCOMPARE(ids, (QStringList{"s0", "s1", "s2", "s3", "s4"}));
+  }
+
+  // A restore closes the boxes under a screen whose walk is under way: the
+  // walk stops without touching the closed box, and the screen stays empty.
+  void boxClosedMidWalkStopsTheLoad() {
+    AppTestEnvironment env;
+    fillWalkedLedger(env);
+    SalesScreenState state(brimlo::Brimlo(), kSlicedLoad);
+    QSignalSpy loadingChanges(&state, &SalesScreenState::loadingChanged);
+    afterTurns(2, [&] { env.salesBox()->close(); });
+    QTRY_VERIFY(!state.loading());
+    QCOMPARE(loadingChanges.count(), 1);
+    QVERIFY(!state.ready());
+    state.setSearchText("pan");
+    state._deleteSale("s90");
+    state._loadSales();
+    QCOMPARE(state.sales()->rowCount(), 0);
+  }
+
+  // The screen goes (its window closed, a restore rebuilt the screens) while
+  // its walk is under way: the slices still queued do nothing.
+  void stateDestroyedMidWalk() {
+    AppTestEnvironment env;
+    fillWalkedLedger(env);
+    auto state = std::make_unique<SalesScreenState>(brimlo::Brimlo(), kSlicedLoad);
+    bool later = false;
+    afterTurns(2, [&] { state.reset(); });
+    afterTurns(kWalkedSales, [&] { later = true; });
+    QTRY_VERIFY(later);
+    QVERIFY(!state);
+    SalesScreenState again(brimlo::Brimlo(), kSlicedLoad);
+    QTRY_VERIFY(!again.loading());
+    QCOMPARE(again.sales()->rowCount(), kWalkedSales);
   }
 
   // Only the first showing of the list plays the cards' entrance. A filter

@@ -317,6 +317,7 @@ TEST_F(BoxTest, ClosedBoxRefusesEverything) {
   EXPECT_EQ(errorOf([&] { box->length(); }), kClosed);
   EXPECT_EQ(errorOf([&] { box->keys(); }), kClosed);
   EXPECT_EQ(errorOf([&] { box->getAt(0); }), kClosed);
+  EXPECT_EQ(errorOf([&] { box->forEachAfter(nullptr, 1, [](const BoxKey&, const Value&) {}); }), kClosed);
   EXPECT_EQ(errorOf([&] { box->watch(); }), kClosed);
   EXPECT_EQ(failureOf(box->put("k", 2)), kClosed);
   EXPECT_EQ(failureOf(box->add(2)), kClosed);
@@ -325,6 +326,74 @@ TEST_F(BoxTest, ClosedBoxRefusesEverything) {
   EXPECT_EQ(failureOf(box->compact()), kClosed);
   loop.await(box->close());  // again: nothing
   EXPECT_EQ(manager->backend("sales").closeCalls, 1);
+}
+
+// A walk in pieces: a first piece, a change of the box, then a second piece
+// resumed after the last key the first one gave.
+struct WalkCase {
+  const char* name;
+  std::vector<BoxKey> keys;  // stored with their text as value
+  std::size_t firstLimit;
+  std::vector<std::pair<BoxKey, Value>> puts;  // between the pieces
+  std::vector<BoxKey> deletes;                 // between the pieces
+  std::size_t secondLimit;
+  std::vector<BoxKey> first;
+  std::vector<std::pair<BoxKey, Value>> second;
+};
+
+const WalkCase kWalkCases[] = {
+    {"empty box", {}, 3, {}, {}, 3, {}, {}},
+    {"the cursor's key deleted", {1, 2, 3, 4, 5}, 2, {}, {2}, 2, {1, 2}, {{3, "3"}, {4, "4"}}},
+    {"every key after the cursor deleted", {1, 2, 3}, 1, {}, {2, 3}, 5, {1}, {}},
+    {"an insert before the cursor is not visited", {0, 2, 4, 6}, 2, {{1, "new"}}, {}, 5, {0, 2}, {{4, "4"}, {6, "6"}}},
+    {"an insert after the cursor is", {0, 2, 4, 6}, 2, {{3, "new"}}, {}, 2, {0, 2}, {{3, "new"}, {4, "4"}}},
+    {"a replaced entry shows its new value",
+     {0, 2, 4},
+     1,
+     {{2, "two"}, {0, "zero"}},
+     {},
+     5,
+     {0},
+     {{2, "two"}, {4, "4"}}},
+    {"a limit larger than what remains", {1, 2, 3}, 2, {}, {}, 100, {1, 2}, {{3, "3"}}},
+    {"nothing after the last key", {1, 2}, 2, {}, {}, 4, {1, 2}, {}},
+    {"text keys, the cursor deleted",
+     {"a", "b", "c", "d"},
+     2,
+     {{"bb", "new"}},
+     {"b"},
+     5,
+     {"a", "b"},
+     {{"bb", "new"}, {"c", "c"}, {"d", "d"}}},
+    {"integers then texts", {7, 9, "a"}, 2, {{8, "new"}, {10, "new"}}, {}, 5, {7, 9}, {{10, "new"}, {"a", "a"}}},
+    {"a piece of none, then from the first entry", {"x"}, 0, {{"w", "new"}}, {}, 5, {}, {{"w", "new"}, {"x", "x"}}},
+};
+
+TEST_F(BoxTest, ForEachAfterWalksInPiecesAndResumesAfterChanges) {
+  int boxNumber = 0;
+  for (const WalkCase& c : kWalkCases) {
+    SCOPED_TRACE(c.name);
+    auto box = open("walk" + std::to_string(boxNumber++));
+    std::vector<std::pair<BoxKey, Value>> entries;
+    for (const BoxKey& key : c.keys) entries.emplace_back(key, Value(key.toString()));
+    if (!entries.empty()) loop.await(box->putAll(entries));
+
+    std::vector<BoxKey> first;
+    const std::size_t firstCount =
+        box->forEachAfter(nullptr, c.firstLimit, [&](const BoxKey& key, const Value&) { first.push_back(key); });
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(firstCount, first.size());
+
+    if (!c.puts.empty()) loop.await(box->putAll(c.puts));
+    if (!c.deletes.empty()) loop.await(box->deleteAll(c.deletes));
+    std::vector<std::pair<BoxKey, Value>> second;
+    const std::size_t secondCount =
+        box->forEachAfter(first.empty() ? nullptr : &first.back(), c.secondLimit,
+                          [&](const BoxKey& key, const Value& value) { second.emplace_back(key, value); });
+    EXPECT_EQ(second, c.second);
+    EXPECT_EQ(secondCount, second.size());
+    loop.await(box->close());
+  }
 }
 
 TEST_F(BoxTest, RootCloseClosesAllAndBoxesReopen) {

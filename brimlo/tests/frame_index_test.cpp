@@ -36,6 +36,7 @@ void expectMatches(const FrameIndex& index, const Model& model) {
     EXPECT_EQ((*found)->value.asString(), value);
     ++entry;
     ++i;
+    EXPECT_EQ(index.upperBound(boxKey(key)), entry) << "after position " << i - 1;
   }
   EXPECT_EQ(entry, index.end());
   EXPECT_THROW(index.getAt(model.size()), RangeError);
@@ -86,6 +87,19 @@ TEST(FrameIndex, RandomChangesMatchAnOrderedMap) {
         EXPECT_EQ(index.getAt(at)->value.asString(), std::next(model.begin(), static_cast<std::ptrdiff_t>(at))->second);
       }
     }
+    // Keys present or not, below, between and above the ones stored.
+    for (int probe = -1; probe <= range; probe += 7) {
+      for (const ModelKey& key : {ModelKey(probe), ModelKey(std::string("k") + std::to_string(probe))}) {
+        const auto next = model.upper_bound(key);
+        const auto entry = index.upperBound(boxKey(key));
+        if (next == model.end()) {
+          EXPECT_EQ(entry, index.end());
+        } else {
+          ASSERT_NE(entry, index.end());
+          EXPECT_EQ((*entry).key(), boxKey(next->first));
+        }
+      }
+    }
     expectMatches(index, model);
     index.clear();
     expectMatches(index, {});
@@ -97,6 +111,7 @@ TEST(FrameIndex, RemovingFromAnEmptyIndexGivesNothing) {
   EXPECT_FALSE(index.remove(BoxKey(1)).has_value());
   EXPECT_EQ(index.find(BoxKey("a")), nullptr);
   EXPECT_EQ(index.begin(), index.end());
+  EXPECT_EQ(index.upperBound(BoxKey(1)), index.end());
 }
 
 }  // namespace

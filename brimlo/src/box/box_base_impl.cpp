@@ -65,6 +65,17 @@ void BoxBaseImpl::forEach(const std::function<void(const BoxKey&, const Value&)>
   for (const auto& node : keystore_->index()) visit(node.key(), node.value()->value);
 }
 
+std::size_t BoxBaseImpl::forEachAfter(const BoxKey* after, std::size_t limit,
+                                      const std::function<void(const BoxKey&, const Value&)>& visit) const {
+  checkOpen();
+  const FrameIndex& index = keystore_->index();
+  std::size_t visited = 0;
+  for (auto entry = after ? index.upperBound(*after) : index.begin(); visited < limit && entry != index.end();
+       ++entry, ++visited)
+    visit((*entry).key(), (*entry).value()->value);
+  return visited;
+}
+
 Future<void> BoxBaseImpl::put(const BoxKey& key, Value value) {
   return writeFrames<void>({Frame::make(key, std::move(value))});
 }

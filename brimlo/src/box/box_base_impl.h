@@ -76,6 +76,18 @@ class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
   std::vector<Value> values() const;
   /// Calls `visit(key, value)` for every entry in key order without copying.
   void forEach(const std::function<void(const BoxKey&, const Value&)>& visit) const;
+  /// A walk of the box in pieces: calls `visit(key, value)` for at most
+  /// `limit` entries in key order, starting with the first key greater than
+  /// `*after` (with the first entry when `after` is null). `after` need not
+  /// be in the box, so a caller that keeps the last key it was given resumes
+  /// after it whatever was added, replaced or deleted in between: the rest of
+  /// the walk sees the box as it is then, entries added before that key are
+  /// not visited. Gives the number of entries visited; fewer than `limit`
+  /// means the walk has reached the end. The references passed to `visit`
+  /// stay valid until this call returns; `visit` must not change the box.
+  /// Throws BrimloError "Box has already been closed." on a closed box.
+  std::size_t forEachAfter(const BoxKey* after, std::size_t limit,
+                           const std::function<void(const BoxKey&, const Value&)>& visit) const;
 
   Future<void> put(const BoxKey& key, Value value);
   Future<void> putAll(std::vector<std::pair<BoxKey, Value>> entries);

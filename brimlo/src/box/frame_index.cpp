@@ -19,6 +19,15 @@ FrameIndex::Place FrameIndex::locate(const BoxKey& key) const {
   return {static_cast<std::size_t>(block - blocks_.begin()), static_cast<std::size_t>(at - block->begin()), found};
 }
 
+FrameIndex::const_iterator FrameIndex::upperBound(const BoxKey& key) const {
+  Place place = locate(key);
+  if (place.found) ++place.at;
+  // A place just past its block's last entry is the next block's first.
+  if (place.block < blocks_.size() && place.at == blocks_[place.block].size())
+    return const_iterator(&blocks_, place.block + 1, 0);
+  return const_iterator(&blocks_, place.block, place.at);
+}
+
 const FramePtr* FrameIndex::find(const BoxKey& key) const {
   const Place place = locate(key);
   return place.found ? &blocks_[place.block][place.at] : nullptr;

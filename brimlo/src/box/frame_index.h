@@ -90,6 +90,10 @@ class FrameIndex {
 
   const_iterator begin() const noexcept { return const_iterator(&blocks_, 0, 0); }
   const_iterator end() const noexcept { return const_iterator(&blocks_, blocks_.size(), 0); }
+  /// The first entry whose key is greater than `key` (end() when none);
+  /// `key` need not be present. Like every iterator here, valid until the
+  /// next change of the index.
+  const_iterator upperBound(const BoxKey& key) const;
 
   /// The frame under `key`, or nullptr.
   const FramePtr* find(const BoxKey& key) const;
