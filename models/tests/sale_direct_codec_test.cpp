@@ -305,29 +305,10 @@ TEST_F(SaleDirectCodec, NamesAlikeAtBothEndsStayApart) {
   }
   // The last name above with the second byte of its é broken.
   const Bytes malformed = Enc().hex("47 61 6C 6C 65 74 61 73 20 64 65 20 C3 28 63 61 6E 65 6C 61 20 20 32 30 30 20 67");
-  const Bytes table = Enc()
-                          .byte(4)
-                          .byte(0)
-                          .byte(10)
-                          .u32(1)
-                          .byte(0x21)
-                          .byte(4)
-                          .byte(0)
-                          .byte(4)
-                          .u32(static_cast<std::uint32_t>(malformed.size()))
-                          .bytes(malformed)
-                          .byte(1)
-                          .dbl(1)
-                          .byte(2)
-                          .dbl(0)
-                          .byte(3)
-                          .integer(1)
-                          .byte(1)
-                          .dateTime(5, false)
-                          .byte(2)
-                          .str("id")
-                          .byte(3)
-                          .str("");
+  const Bytes name = Enc().byte(4).u32(static_cast<std::uint32_t>(malformed.size())).bytes(malformed);
+  const Bytes line = Enc().byte(0x21).byte(4).byte(0).bytes(name).byte(1).dbl(1).byte(2).dbl(0).byte(3).integer(1);
+  const Bytes tail = Enc().byte(1).dateTime(5, false).byte(2).str("id").byte(3).str("");
+  const Bytes table = Enc().byte(4).byte(0).byte(10).u32(1).bytes(line).bytes(tail);
   const std::string expected = read(table, false);
   EXPECT_NE(expected.find("error"), std::string::npos) << expected;
   EXPECT_EQ(read(table, true), expected);
