@@ -5,9 +5,13 @@
 //   add       ahead of LevelDB
 //   reopen    <= 2x   one read of the file + CRC + ordered index
 //   memory    <= 2x   the encoded size per live sale
-// Peak memory at reopen is measured in a fresh process for Brimlo, the raw
-// read and the peers alike.
+// Reopen is timed twice: in this process, where the heap freed by earlier
+// phases is reused, and in a fresh process, where every page the store keeps
+// is faulted in anew, as at a program's start. The fresh process also gives
+// the peak memory at reopen, for Brimlo, the raw read and the peers alike.
 // Usage: engine_bench [N ...]      (default: 100000 1000000)
+//        engine_bench --write-store N DIR        a Brimlo store of N sales, to
+//        engine_bench --reopen-child brimlo DIR  profile its reopen alone
 
 #include <fcntl.h>
 #include <leveldb/db.h>
@@ -362,22 +366,34 @@ long peakRssKb() {
 
 // Run as `engine_bench --reopen-child STORE PATH` (STORE: brimlo, raw,
 // leveldb or sqlite): opens the store, loads every record and prints how
-// much the peak resident memory grew, in bytes.
+// much the peak resident memory grew, in bytes, and how long opening and
+// loading took, in seconds. A fresh process has no freed heap to reuse, so
+// the time includes the page faults of every byte the store keeps, as the
+// shop's first start of the day does.
 int reopenChild(const std::string& kind, const std::string& path) {
   const long before = currentRssKb();
   std::size_t loaded = 0;
+  double seconds = 0;
+  const auto report = [&] {
+    std::printf("%.0f %.6f\n", static_cast<double>(peakRssKb() - before) * 1024.0, seconds);
+    return loaded > 0 ? 0 : 1;
+  };
+  const auto start = Clock::now();
   if (kind == "brimlo") {
     BrimloStore store;
     store.open(path);
     loaded = store.box->length();
+    seconds = secondsSince(start);
   } else if (kind == "raw") {
     loaded = rawReplay(path).index.size();
+    seconds = secondsSince(start);
   } else if (kind == "leveldb") {
     auto db = leveldbOpen(path);
     std::vector<std::string> rows;
     std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
     for (it->SeekToFirst(); it->Valid(); it->Next()) rows.emplace_back(it->value().ToString());
     loaded = rows.size();
+    seconds = secondsSince(start);
   } else if (kind == "sqlite") {
     sqlite3* db = sqliteOpen(path, "NORMAL");
     sqlite3_stmt* st = nullptr;
@@ -388,24 +404,29 @@ int reopenChild(const std::string& kind, const std::string& path) {
     }
     sqlite3_finalize(st);
     loaded = rows.size();
-    std::printf("%.0f\n", static_cast<double>(peakRssKb() - before) * 1024.0);
+    seconds = secondsSince(start);
+    const int rc = report();
     sqlite3_close(db);
-    return loaded > 0 ? 0 : 1;
+    return rc;
   }
-  std::printf("%.0f\n", static_cast<double>(peakRssKb() - before) * 1024.0);
-  return loaded > 0 ? 0 : 1;
+  return report();
 }
 
+struct FreshReopen {
+  double peakBytes = -1;  ///< peak resident memory growth
+  double seconds = -1;    ///< open + load
+};
+
 // Reopens a store in a fresh process (a forked child would inherit this
-// process's high-water mark) and returns its peak memory growth in bytes.
-double peakReopenBytes(const std::string& self, const std::string& kind, const std::string& path) {
+// process's high-water mark and its freed heap).
+FreshReopen reopenFresh(const std::string& self, const std::string& kind, const std::string& path) {
   const std::string command = "'" + self + "' --reopen-child " + kind + " '" + path + "'";
   FILE* child = popen(command.c_str(), "r");
   if (!child) throw std::runtime_error("popen");
-  double grown = -1;
-  if (std::fscanf(child, "%lf", &grown) != 1) grown = -1;
+  FreshReopen result;
+  if (std::fscanf(child, "%lf %lf", &result.peakBytes, &result.seconds) != 2) result = FreshReopen{};
   pclose(child);
-  return grown;
+  return result;
 }
 
 // --- CRC -------------------------------------------------------------------------
@@ -558,13 +579,25 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   sqlite3_close(dbOff);
   ldb.reset();
 
-  // memory: every store opened and loaded in a fresh process
+  // every store opened and loaded in a fresh process: time and memory
+  const FreshReopen freshBrimlo = reopenFresh(self, "brimlo", brimloDir.string());
+  const FreshReopen freshRaw = reopenFresh(self, "raw", boxFile);
+  const FreshReopen freshLdb = reopenFresh(self, "leveldb", (base / "leveldb").string());
+  const FreshReopen freshSql = reopenFresh(self, "sqlite", (base / "normal.sqlite").string());
+  std::printf("(e) reopen in a fresh process (open + load)\n");
+  printRow("raw read + CRC + ordered index", freshRaw.seconds, n, 0, "");
+  printRow("Brimlo reopen (decoded sales)", freshBrimlo.seconds, n, freshRaw.seconds, "raw");
+  printRow("LevelDB reopen + load (blobs)", freshLdb.seconds, n, freshRaw.seconds, "raw");
+  printRow("SQLite reopen + load (blobs)", freshSql.seconds, n, freshRaw.seconds, "raw");
+  std::printf("  Brimlo fresh reopen vs LevelDB %.2fx, vs SQLite %.2fx\n", freshBrimlo.seconds / freshLdb.seconds,
+              freshBrimlo.seconds / freshSql.seconds);
+
   std::printf("memory: peak growth at reopen + load, per live record\n");
   const double perSale = 1.0 / static_cast<double>(n);
-  const double peak = peakReopenBytes(self, "brimlo", brimloDir.string()) * perSale;
-  const double rawPeak = peakReopenBytes(self, "raw", boxFile) * perSale;
-  const double ldbPeak = peakReopenBytes(self, "leveldb", (base / "leveldb").string()) * perSale;
-  const double sqlPeak = peakReopenBytes(self, "sqlite", (base / "normal.sqlite").string()) * perSale;
+  const double peak = freshBrimlo.peakBytes * perSale;
+  const double rawPeak = freshRaw.peakBytes * perSale;
+  const double ldbPeak = freshLdb.peakBytes * perSale;
+  const double sqlPeak = freshSql.peakBytes * perSale;
   const auto memoryRow = [&](const char* label, double bytes) {
     std::printf("  %-34s %9.1f B/rec  %6.2fx encoded  %6.2fx raw\n", label, bytes, bytes / bytesPerSale,
                 bytes / rawPeak);
@@ -645,8 +678,19 @@ void durableSection(const fs::path& base) {
 
 }  // namespace
 
+// Writes the benchmark's N sales into a Brimlo store at `dir`.
+int writeStore(std::size_t n, const std::string& dir) {
+  fs::create_directories(dir);
+  BrimloStore store;
+  store.open(dir);
+  for (auto& sale : makeSales(n, 42)) store.loop.await(store.box->add(brimlo::Value(sale)));
+  store.close();
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--reopen-child") return reopenChild(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--write-store") return writeStore(std::stoull(argv[2]), argv[3]);
   const std::string self = fs::canonical("/proc/self/exe").string();
   std::vector<std::size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::stoull(argv[i])));

@@ -1,5 +1,7 @@
 #include "models/sale_direct_codec.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +34,47 @@ bool isCodec(const brimlo::TypeAdapter* adapter) {
   return adapter != nullptr && typeid(*adapter) == typeid(Expected);
 }
 
+bool isUtf8(std::string_view text) { return !brimlo::utf8::firstInvalidByte(text); }
+
+/// The product names this thread read last, each with the copy its lines
+/// hold. A ledger repeats a few names over and over: a name met here again
+/// needs neither the UTF-8 check (only checked names are kept) nor the
+/// pool's lookup, which hashes the whole name. A slot is picked from the
+/// length and the first and last bytes and holds the name seen there last.
+class RecentNames {
+ public:
+  /// The copy kept for `name`, or nullptr.
+  const PooledText* find(std::string_view name) const noexcept {
+    const PooledText& kept = slots_[slotOf(name)];
+    return kept.get() == name ? &kept : nullptr;
+  }
+  /// Keeps `text`, whose content is a well-formed name.
+  void keep(const PooledText& text) { slots_[slotOf(text.get())] = text; }
+
+ private:
+  static constexpr std::size_t kSlotBits = 6;
+
+  static std::size_t slotOf(std::string_view name) noexcept {
+    std::uint64_t head = 0, tail = 0;
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+    if (name.size() > 8) std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    const std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ name.size()) * 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(mixed >> (64 - kSlotBits));
+  }
+
+  std::array<PooledText, std::size_t{1} << kSlotBits> slots_;
+};
+
+/// The pooled copy of a line's name, or nothing when `name` is not UTF-8.
+std::optional<PooledText> lineName(std::string_view name) {
+  thread_local RecentNames recent;
+  if (const PooledText* kept = recent.find(name)) return *kept;
+  if (!isUtf8(name)) return std::nullopt;
+  PooledText text = PooledText::pooled(name);
+  recent.keep(text);
+  return text;
+}
+
 /// Reads the layout from a span, never past its end; every step reports
 /// whether the bytes were there and of the expected form.
 class Cursor {
@@ -59,22 +102,24 @@ class Cursor {
   }
   bool float64(double& out) {
     if (left() < 8) return false;
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes_[at_ + static_cast<std::size_t>(i)];
+    std::uint64_t bits;
+    std::memcpy(&bits, bytes_.data() + at_, 8);
+    if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
     out = std::bit_cast<double>(bits);
     at_ += 8;
     return true;
   }
-  /// A string value (id 4, count, UTF-8 bytes).
-  bool string(std::string_view& out) {
+  /// The bytes of a string value (id 4, count, bytes), not yet checked to
+  /// be UTF-8.
+  bool unverifiedString(std::string_view& out) {
     std::uint32_t count;
     if (!expect(TypeId::String) || !uint32(count) || left() < count) return false;
-    const std::uint8_t* p = bytes_.data() + at_;
-    if (brimlo::utf8::firstInvalidByte(p, count)) return false;
-    out = std::string_view(reinterpret_cast<const char*>(p), count);
+    out = std::string_view(reinterpret_cast<const char*>(bytes_.data() + at_), count);
     at_ += count;
     return true;
   }
+  /// A string value (id 4, count, UTF-8 bytes).
+  bool string(std::string_view& out) { return unverifiedString(out) && isUtf8(out); }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -95,9 +140,29 @@ class FieldOrder {
   unsigned seen_ = 0;
 };
 
-bool readLine(Cursor& in, const brimlo::BinaryReader& reader, std::vector<SaleItem>& lines) {
+/// The type id of a sale's lines, checked once per sale: every line of it
+/// must carry the same id, which must be SaleItemAdapter's.
+class LineTypeId {
+ public:
+  explicit LineTypeId(const brimlo::BinaryReader& reader) : reader_(reader) {}
+  bool accepts(std::uint8_t id) {
+    if (!checked_) {
+      if (!isCodec<SaleItemAdapter>(reader_.adapterForTypeId(id))) return false;
+      checked_ = true;
+      id_ = id;
+    }
+    return id == id_;
+  }
+
+ private:
+  const brimlo::BinaryReader& reader_;
+  bool checked_ = false;
+  std::uint8_t id_ = 0;
+};
+
+bool readLine(Cursor& in, LineTypeId& lineType, std::vector<SaleItem>& lines) {
   std::uint8_t id, count;
-  if (!in.byte(id) || !isCodec<SaleItemAdapter>(reader.adapterForTypeId(id))) return false;
+  if (!in.byte(id) || !lineType.accepts(id)) return false;
   if (!in.byte(count) || count != kTableFields) return false;
   FieldOrder fields;
   std::string_view name;
@@ -108,7 +173,7 @@ bool readLine(Cursor& in, const brimlo::BinaryReader& reader, std::vector<SaleIt
     bool ok = false;
     switch (index) {
       case 0:
-        ok = in.string(name);
+        ok = in.unverifiedString(name);
         break;
       case 1:
         ok = in.expect(TypeId::Double) && in.float64(price);
@@ -122,7 +187,9 @@ bool readLine(Cursor& in, const brimlo::BinaryReader& reader, std::vector<SaleIt
     }
     if (!ok) return false;
   }
-  lines.emplace_back(PooledText::pooled(name), price, cost, brimlo::truncateToInt64(quantity));
+  std::optional<PooledText> text = lineName(name);
+  if (!text) return false;
+  lines.emplace_back(std::move(*text), price, cost, brimlo::truncateToInt64(quantity));
   return true;
 }
 
@@ -214,8 +281,9 @@ std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
         // Every line takes more than 16 bytes: a count beyond that is damage.
         if (n > in.left() / 16) return nullptr;
         lines.reserve(n);
+        LineTypeId lineType(reader);
         ok = true;
-        for (std::uint32_t line = 0; line < n && ok; ++line) ok = readLine(in, reader, lines);
+        for (std::uint32_t line = 0; line < n && ok; ++line) ok = readLine(in, lineType, lines);
         break;
       }
       case 1:

@@ -288,4 +288,30 @@ TEST_F(SaleDirectCodec, LinesReadShareOneCopyOfEachName) {
   EXPECT_EQ(first->items()[1].productName(), "Leche");
 }
 
+// Names read recently are remembered by their length and their first and
+// last bytes: names alike there must still read as themselves, and a
+// malformed name alike there to a well-formed one must still be refused
+// with the value-by-value path's error.
+TEST_F(SaleDirectCodec, NamesAlikeAtBothEndsStayApart) {
+  const std::string names[] = {"Galletas de chocolate 200 g", "Galletas de vainilla  200 g",
+                               "Galletas de \xC3\xA9"
+                               "canela  200 g"};
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) {
+      const auto read = roundTrip(sale({SaleItem(name, 1, 0, 1)}));
+      ASSERT_EQ(read->items().size(), 1u);
+      EXPECT_EQ(read->items()[0].productName(), name);
+    }
+  }
+  // The last name above with the second byte of its é broken.
+  const Bytes malformed = Enc().hex("47 61 6C 6C 65 74 61 73 20 64 65 20 C3 28 63 61 6E 65 6C 61 20 20 32 30 30 20 67");
+  const Bytes name = Enc().byte(4).u32(static_cast<std::uint32_t>(malformed.size())).bytes(malformed);
+  const Bytes line = Enc().byte(0x21).byte(4).byte(0).bytes(name).byte(1).dbl(1).byte(2).dbl(0).byte(3).integer(1);
+  const Bytes tail = Enc().byte(1).dateTime(5, false).byte(2).str("id").byte(3).str("");
+  const Bytes table = Enc().byte(4).byte(0).byte(10).u32(1).bytes(line).bytes(tail);
+  const std::string expected = read(table, false);
+  EXPECT_NE(expected.find("error"), std::string::npos) << expected;
+  EXPECT_EQ(read(table, true), expected);
+}
+
 }  // namespace

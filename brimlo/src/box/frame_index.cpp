@@ -57,7 +57,12 @@ std::optional<FramePtr> FrameIndex::insert(FramePtr frame) {
     if (blocks_.back().size() < kBlockCapacity) {
       blocks_.back().push_back(std::move(frame));
     } else {
-      blocks_.emplace_back().push_back(std::move(frame));
+      // A box that filled a block is a big one, replaying or appending: the
+      // new block gets its whole room at once instead of growing into it
+      // by doubling, which would allocate and move its pointers nine times.
+      std::vector<FramePtr>& block = blocks_.emplace_back();
+      block.reserve(kBlockCapacity);
+      block.push_back(std::move(frame));
     }
     ++length_;
     return std::nullopt;

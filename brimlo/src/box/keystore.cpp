@@ -11,11 +11,15 @@ namespace brimlo {
 
 namespace {
 
-std::shared_ptr<BrimloObject> objectOf(const Value& value) {
+BrimloObject* rawObjectOf(const Value& value) {
   if (value.kind() != ValueKind::Record) return nullptr;
-  const std::shared_ptr<Record>& record = value.asRecord();
-  BrimloObject* object = record ? record->asBrimloObject() : nullptr;
-  return object ? std::shared_ptr<BrimloObject>(record, object) : nullptr;
+  Record* record = value.asRecord().get();
+  return record ? record->asBrimloObject() : nullptr;
+}
+
+std::shared_ptr<BrimloObject> objectOf(const Value& value) {
+  BrimloObject* object = rawObjectOf(value);
+  return object ? std::shared_ptr<BrimloObject>(value.asRecord(), object) : nullptr;
 }
 
 bool contains(const std::vector<BoxKey>& keys, const BoxKey& key) {
@@ -59,24 +63,27 @@ std::vector<Value> Keystore::getValues() const {
 }
 
 void Keystore::link(BrimloObject& object, const BoxKey& key) {
-  if (box_) object.linkToBox(box_->weak_from_this().lock(), key);
+  if (box_) object.linkToBox(box_->weak_from_this(), key);
 }
 
 FramePtr Keystore::insert(FramePtr frame, bool notify) {
+  // Held by the index (or by the caller, for a deletion) until this returns.
+  const Frame& inserted = *frame;
   std::optional<FramePtr> result;
-  if (frame->deleted) {
-    result = index_.remove(frame->key);
+  if (inserted.deleted) {
+    result = index_.remove(inserted.key);
   } else {
-    if (frame->key.isInt() && frame->key.asInt() > autoIncrement_) autoIncrement_ = frame->key.asInt();
-    if (auto object = objectOf(frame->value)) link(*object, frame->key);
-    result = index_.insert(frame);
+    if (inserted.key.isInt() && inserted.key.asInt() > autoIncrement_) autoIncrement_ = inserted.key.asInt();
+    if (BrimloObject* object = rawObjectOf(inserted.value)) link(*object, inserted.key);
+    // Moved, not copied: replay inserts every frame of the file here.
+    result = index_.insert(std::move(frame));
   }
   if (result) {
     ++deletedEntries_;
     auto old = objectOf((*result)->value);
-    if (old && old != objectOf(frame->value)) old->dispose();
+    if (old && old.get() != rawObjectOf(inserted.value)) old->dispose();
   }
-  if (notify && (!frame->deleted || result)) raise(frame->key, frame->deleted ? nullptr : &frame->value);
+  if (notify && (!inserted.deleted || result)) raise(inserted.key, inserted.deleted ? nullptr : &inserted.value);
   return result ? *result : nullptr;
 }
 
@@ -166,7 +173,7 @@ void Keystore::restore(const BoxKey& key, const FramePtr& previous) {
   }
   // The record was detached when the failed write displaced it; it is back
   // in the box now.
-  if (restored && !restored->isInBox() && box_) restored->linkToBox(box_->weak_from_this().lock(), key);
+  if (restored && !restored->isInBox() && box_) restored->linkToBox(box_->weak_from_this(), key);
   raise(key, &previous->value);
 }
 

@@ -26,7 +26,7 @@ Future<void> BrimloObject::deleteFromBox() {
   return box->deleteKey(key_);
 }
 
-void BrimloObject::linkToBox(const std::shared_ptr<BoxBaseImpl>& box, const BoxKey& key) {
+void BrimloObject::linkToBox(const std::weak_ptr<BoxBaseImpl>& box, const BoxKey& key) {
   if (isInBox()) {
     if (!sameBox(box_, box)) {
       throw BrimloError("The same instance of an BrimloObject cannot be stored in two different boxes.");

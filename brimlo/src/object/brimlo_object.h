@@ -44,8 +44,9 @@ class BrimloObject : public Record {
 
   // --- engine internal ---------------------------------------------------
   /// Links the record to `box` under `key`. BrimloError when it is linked to
-  /// another box (open, closed or released) or to another key.
-  void linkToBox(const std::shared_ptr<BoxBaseImpl>& box, const BoxKey& key);
+  /// another box (open, closed or released) or to another key. Takes the box
+  /// weakly, as the record keeps it: a box links every record it replays.
+  void linkToBox(const std::weak_ptr<BoxBaseImpl>& box, const BoxKey& key);
   /// Detaches the record and marks the BrimloLists it is in for rebuilding.
   void dispose();
   /// Adds 1 to the record's count for `list`; BrimloError "This object is

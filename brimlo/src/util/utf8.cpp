@@ -33,10 +33,10 @@ std::size_t decode(const std::uint8_t* bytes, std::size_t available, char32_t& c
   return length;
 }
 
-std::optional<std::size_t> firstInvalidByte(const std::uint8_t* bytes, std::size_t length) noexcept {
+std::optional<std::size_t> firstInvalidByteInMixed(const std::uint8_t* bytes, std::size_t length) noexcept {
   std::size_t i = 0;
   while (i < length) {
-    // Plain ASCII dominates real texts: test eight bytes at a time.
+    // Runs of plain ASCII between the other characters: eight bytes at a time.
     if (length - i >= 8) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, 8);
