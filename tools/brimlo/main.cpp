@@ -5,13 +5,7 @@
 #include "cli_commands.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "util/windows_api.h"
 // After windows.h, which it needs.
 #include <fcntl.h>
 #include <io.h>

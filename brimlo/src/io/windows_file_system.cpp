@@ -1,18 +1,11 @@
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <system_error>
 
 #include "io/file_system.h"
 #include "util/errors.h"
+#include "util/windows_api.h"
 #include "util/windows_text.h"
 
 namespace brimlo {

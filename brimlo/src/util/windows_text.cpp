@@ -1,14 +1,8 @@
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "util/windows_text.h"
 
-#include <windows.h>
+#include "util/windows_api.h"
 
 namespace brimlo::windows {
 
