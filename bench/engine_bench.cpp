@@ -291,17 +291,23 @@ double sqlitePutAll(sqlite3* db, const std::vector<std::string>& values, const s
   return s;
 }
 
-double sqliteReadAll(sqlite3* db, std::size_t expected) {
+// Every value of the table, in key order.
+std::vector<std::string> sqliteLoadAll(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
   sqliteCheck(sqlite3_prepare_v2(db, "SELECT k, v FROM kv ORDER BY k", -1, &st, nullptr), db, "prep");
-  auto start = Clock::now();
   std::vector<std::string> rows;
   while (sqlite3_step(st) == SQLITE_ROW) {
     rows.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
   }
-  double s = secondsSince(start);
   sqlite3_finalize(st);
-  if (rows.size() != expected) throw std::runtime_error("sqlite row count mismatch");
+  return rows;
+}
+
+double sqliteReadAll(sqlite3* db, std::size_t expected) {
+  auto start = Clock::now();
+  const std::size_t loaded = sqliteLoadAll(db).size();
+  double s = secondsSince(start);
+  if (loaded != expected) throw std::runtime_error("sqlite row count mismatch");
   return s;
 }
 
@@ -336,13 +342,19 @@ double leveldbPutAll(leveldb::DB& db, const std::vector<std::string>& values, co
   return secondsSince(start);
 }
 
-double leveldbReadAll(leveldb::DB& db, std::size_t expected) {
-  auto start = Clock::now();
+// Every value of the store, in key order.
+std::vector<std::string> leveldbLoadAll(leveldb::DB& db) {
   std::vector<std::string> rows;
   std::unique_ptr<leveldb::Iterator> it(db.NewIterator(leveldb::ReadOptions()));
   for (it->SeekToFirst(); it->Valid(); it->Next()) rows.emplace_back(it->value().ToString());
+  return rows;
+}
+
+double leveldbReadAll(leveldb::DB& db, std::size_t expected) {
+  auto start = Clock::now();
+  const std::size_t loaded = leveldbLoadAll(db).size();
   double s = secondsSince(start);
-  if (rows.size() != expected) throw std::runtime_error("leveldb row count mismatch");
+  if (loaded != expected) throw std::runtime_error("leveldb row count mismatch");
   return s;
 }
 
@@ -374,42 +386,29 @@ int reopenChild(const std::string& kind, const std::string& path) {
   const long before = currentRssKb();
   std::size_t loaded = 0;
   double seconds = 0;
-  const auto report = [&] {
-    std::printf("%.0f %.6f\n", static_cast<double>(peakRssKb() - before) * 1024.0, seconds);
-    return loaded > 0 ? 0 : 1;
-  };
   const auto start = Clock::now();
+  // Called while the store is still open: closing it is not part of a reopen.
+  const auto done = [&](std::size_t count) {
+    loaded = count;
+    seconds = secondsSince(start);
+  };
+  sqlite3* sqlite = nullptr;  // closed only after the peak memory is read
   if (kind == "brimlo") {
     BrimloStore store;
     store.open(path);
-    loaded = store.box->length();
-    seconds = secondsSince(start);
+    done(store.box->length());
   } else if (kind == "raw") {
-    loaded = rawReplay(path).index.size();
-    seconds = secondsSince(start);
+    done(rawReplay(path).index.size());
   } else if (kind == "leveldb") {
     auto db = leveldbOpen(path);
-    std::vector<std::string> rows;
-    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-    for (it->SeekToFirst(); it->Valid(); it->Next()) rows.emplace_back(it->value().ToString());
-    loaded = rows.size();
-    seconds = secondsSince(start);
+    done(leveldbLoadAll(*db).size());
   } else if (kind == "sqlite") {
-    sqlite3* db = sqliteOpen(path, "NORMAL");
-    sqlite3_stmt* st = nullptr;
-    sqliteCheck(sqlite3_prepare_v2(db, "SELECT k, v FROM kv ORDER BY k", -1, &st, nullptr), db, "prep");
-    std::vector<std::string> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      rows.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-    }
-    sqlite3_finalize(st);
-    loaded = rows.size();
-    seconds = secondsSince(start);
-    const int rc = report();
-    sqlite3_close(db);
-    return rc;
+    sqlite = sqliteOpen(path, "NORMAL");
+    done(sqliteLoadAll(sqlite).size());
   }
-  return report();
+  std::printf("%.0f %.6f\n", static_cast<double>(peakRssKb() - before) * 1024.0, seconds);
+  if (sqlite) sqlite3_close(sqlite);
+  return loaded > 0 ? 0 : 1;
 }
 
 struct FreshReopen {
