@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "models/recent_texts.h"
+
 namespace models {
 
 namespace {
@@ -24,9 +26,9 @@ Pool& pool() {
 }
 
 const std::string* intern(std::string_view text) {
-  // Each thread remembers what it has looked up, so a hit takes no lock.
-  thread_local std::unordered_map<std::string_view, const std::string*> seen;
-  if (const auto found = seen.find(text); found != seen.end()) return found->second;
+  // Each thread remembers the texts it met last, so a repeated text takes no lock.
+  thread_local RecentTexts recent;
+  if (const std::string* kept = recent.find(text)) return kept;
   Pool& shared = pool();
   const std::string* pooled = nullptr;
   {
@@ -38,7 +40,7 @@ const std::string* intern(std::string_view text) {
       shared.texts.emplace(*pooled, pooled);
     }
   }
-  if (pooled && seen.size() < kPoolCapacity) seen.emplace(*pooled, pooled);
+  if (pooled) recent.keep(*pooled);
   return pooled;
 }
 

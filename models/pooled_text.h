@@ -33,6 +33,13 @@ class PooledText {
   }
 
   const std::string& get() const noexcept { return *text(); }
+  /// Whether this is one of the pooled texts, whose `get()` lives as long as
+  /// the program and may be kept by plain reference.
+  bool isPooled() const noexcept { return !own(); }
+  /// Another holder of `pooledText`, which must be `get()` of a pooled text.
+  static PooledText sharing(const std::string& pooledText) noexcept {
+    return PooledText(reinterpret_cast<std::uintptr_t>(&pooledText));
+  }
 
  private:
   static constexpr std::uintptr_t kOwn = 1;  // std::string's alignment leaves the low bit free

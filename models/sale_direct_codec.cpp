@@ -14,6 +14,7 @@
 #include "adapters/date_time_adapter.h"
 #include "adapters/date_time_with_timezone_adapter.h"
 #include "binary/type_ids.h"
+#include "models/recent_texts.h"
 #include "models/sale.g.h"
 #include "models/sale.h"
 #include "registry/type_registry.h"
@@ -36,42 +37,16 @@ bool isCodec(const brimlo::TypeAdapter* adapter) {
 
 bool isUtf8(std::string_view text) { return !brimlo::utf8::firstInvalidByte(text); }
 
-/// The product names this thread read last, each with the copy its lines
-/// hold. A ledger repeats a few names over and over: a name met here again
-/// needs neither the UTF-8 check (only checked names are kept) nor the
-/// pool's lookup, which hashes the whole name. A slot is picked from the
-/// length and the first and last bytes and holds the name seen there last.
-class RecentNames {
- public:
-  /// The copy kept for `name`, or nullptr.
-  const PooledText* find(std::string_view name) const noexcept {
-    const PooledText& kept = slots_[slotOf(name)];
-    return kept.get() == name ? &kept : nullptr;
-  }
-  /// Keeps `text`, whose content is a well-formed name.
-  void keep(const PooledText& text) { slots_[slotOf(text.get())] = text; }
-
- private:
-  static constexpr std::size_t kSlotBits = 6;
-
-  static std::size_t slotOf(std::string_view name) noexcept {
-    std::uint64_t head = 0, tail = 0;
-    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
-    if (name.size() > 8) std::memcpy(&tail, name.data() + name.size() - 8, 8);
-    const std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ name.size()) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(mixed >> (64 - kSlotBits));
-  }
-
-  std::array<PooledText, std::size_t{1} << kSlotBits> slots_;
-};
-
 /// The pooled copy of a line's name, or nothing when `name` is not UTF-8.
+/// A ledger repeats a few names over and over: a name this thread checked
+/// lately needs neither the UTF-8 check nor the pool's lookup, which hashes
+/// the whole name.
 std::optional<PooledText> lineName(std::string_view name) {
-  thread_local RecentNames recent;
-  if (const PooledText* kept = recent.find(name)) return *kept;
+  thread_local RecentTexts checked;  // only names that passed the check
+  if (const std::string* kept = checked.find(name)) return PooledText::sharing(*kept);
   if (!isUtf8(name)) return std::nullopt;
   PooledText text = PooledText::pooled(name);
-  recent.keep(text);
+  if (text.isPooled()) checked.keep(text.get());
   return text;
 }
 

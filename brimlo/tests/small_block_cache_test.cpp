@@ -9,6 +9,7 @@ namespace brimlo {
 namespace {
 
 TEST(SmallBlockCache, AFreedBlockIsHandedOutAgainForTheSameSizeClass) {
+  if (!SmallBlockCache::kKeepsBlocks) GTEST_SKIP() << "this build keeps no blocks";
   void* first = SmallBlockCache::allocate(40);
   SmallBlockCache::deallocate(first, 40);
   // 33..48 bytes share a class: the kept block serves any of them.
@@ -24,6 +25,7 @@ TEST(SmallBlockCache, AFreedBlockIsHandedOutAgainForTheSameSizeClass) {
 // block it kept back to the global allocator (the leak checker of the
 // sanitizer run would report any it forgot).
 TEST(SmallBlockCache, AThreadThatExitsGivesBackTheBlocksItKept) {
+  if (!SmallBlockCache::kKeepsBlocks) GTEST_SKIP() << "this build keeps no blocks";
   std::vector<void*> blocks;
   for (int i = 0; i < 10; ++i) blocks.push_back(SmallBlockCache::allocate(32 + 16 * (i % 3)));
   void* reused = nullptr;

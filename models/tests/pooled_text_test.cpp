@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,19 @@ TEST(PooledText, PooledTextsAreOneCopySharedByEveryHolderAndEveryThread) {
   std::thread([&] { fromThread = &PooledText::pooled("Pan de barra").get(); }).join();
   EXPECT_EQ(fromThread, &a.get());
   EXPECT_NE(&PooledText::pooled("Leche").get(), &a.get());
+}
+
+// Each thread remembers only the texts it met last, a few per slot: many more
+// names than that, met twice, must each still come back as their own one copy.
+TEST(PooledText, ManyNamesEachKeepTheirOwnCopy) {
+  std::vector<const std::string*> first;
+  for (int i = 0; i < 500; ++i) first.push_back(&PooledText::pooled("Artículo " + std::to_string(i)).get());
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = "Artículo " + std::to_string(i);
+    const PooledText again = PooledText::pooled(name);
+    EXPECT_EQ(again.get(), name);
+    EXPECT_EQ(&again.get(), first[static_cast<std::size_t>(i)]);
+  }
 }
 
 TEST(PooledText, CopiesShareAPooledTextAndCopyAnOwnOne) {

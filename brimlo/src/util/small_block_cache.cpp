@@ -4,6 +4,14 @@
 
 namespace brimlo {
 
+#ifdef _WIN32
+
+void* SmallBlockCache::allocate(std::size_t bytes) { return ::operator new(bytes); }
+
+void SmallBlockCache::deallocate(void* block, std::size_t) noexcept { ::operator delete(block); }
+
+#else
+
 namespace {
 
 constexpr std::size_t kGranule = 16;
@@ -76,5 +84,7 @@ void SmallBlockCache::deallocate(void* block, std::size_t bytes) noexcept {
   cache.heads[c] = free;
   ++cache.counts[c];
 }
+
+#endif
 
 }  // namespace brimlo

@@ -11,8 +11,18 @@ namespace brimlo {
 /// asking the global allocator. A block may be freed on another thread than
 /// the one that allocated it. Each class keeps at most kKeptPerClass blocks;
 /// the rest, and every block above kMaxBytes, go to the global allocator.
+///
+/// Windows builds keep no blocks (kKeepsBlocks): a thread's kept blocks are
+/// handed back by a thread_local destructor at the thread's exit, and with
+/// MinGW's emulated thread-local storage those destructors may run after the
+/// thread's storage is freed.
 class SmallBlockCache {
  public:
+#ifdef _WIN32
+  static constexpr bool kKeepsBlocks = false;
+#else
+  static constexpr bool kKeepsBlocks = true;
+#endif
   static constexpr std::size_t kMaxBytes = 512;
   static constexpr std::size_t kKeptPerClass = 64;
 
