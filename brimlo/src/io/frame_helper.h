@@ -21,30 +21,12 @@ class TypeRegistry;
 /// there. A frame whose checksum holds but which cannot be decoded throws
 /// (BrimloError, RangeError, TypeFailure, ...); frames replayed before it
 /// stay in the keystore.
-///
-/// Bytes holding at least `parallelFrames` whole frames are decoded on two
-/// threads: a second thread decodes the later part while the calling thread
-/// decodes and inserts the earlier one, then inserts the later frames. Every
-/// insert happens on the calling thread in file order and the result, the
-/// keystore and any exception are those of decoding on one thread; frames
-/// past a failed one are decoded but never inserted.
 class FrameHelper {
  public:
-  /// No replay is split between threads.
-  static constexpr std::size_t kNeverParallel = SIZE_MAX;
-  /// Below this many frames a second thread would cost about as much as it
-  /// saves (starting it takes some tens of microseconds, a sale frame about
-  /// half a microsecond to decode).
-  static constexpr std::size_t kParallelFrames = 2048;
-  /// kParallelFrames when the machine has more than one hardware thread,
-  /// else kNeverParallel.
-  static std::size_t defaultParallelFrames() noexcept;
-
   /// Returns -1 when every byte was consumed, otherwise the offset at which
   /// reading stopped.
   static std::int64_t framesFromBytes(std::span<const std::uint8_t> bytes, Keystore& keystore,
-                                      const TypeRegistry& registry,
-                                      std::size_t parallelFrames = defaultParallelFrames());
+                                      const TypeRegistry& registry);
 
  protected:
   struct Replayed {
@@ -55,14 +37,7 @@ class FrameHelper {
   /// offset `fileOffset`. With `final` false more bytes may follow, so a
   /// frame running past the end is left for later instead of ending replay.
   static Replayed replay(std::span<const std::uint8_t> bytes, std::int64_t fileOffset, bool final, Keystore& keystore,
-                         const TypeRegistry& registry, std::size_t parallelFrames);
-
- private:
-  struct Split;
-  static Replayed replayOnOneThread(std::span<const std::uint8_t> bytes, std::int64_t fileOffset, bool final,
-                                    Keystore& keystore, const TypeRegistry& registry);
-  static Replayed replayOnTwoThreads(std::span<const std::uint8_t> bytes, bool final, const Split& split,
-                                     std::int64_t fileOffset, Keystore& keystore, const TypeRegistry& registry);
+                         const TypeRegistry& registry);
 };
 
 /// FrameHelper that reads the file itself. File errors propagate.
@@ -75,11 +50,9 @@ class FrameIoHelper : public FrameHelper {
   /// opening a box.
   static constexpr std::size_t kReadWindow = std::size_t{1} << 20;
 
-  /// `fileSystem` must outlive the helper. Each window is replayed like
-  /// framesFromBytes with `parallelFrames`.
-  explicit FrameIoHelper(FileSystem& fileSystem, std::size_t readWindow = kReadWindow,
-                         std::size_t parallelFrames = defaultParallelFrames())
-      : fileSystem_(fileSystem), readWindow_(readWindow), parallelFrames_(parallelFrames) {}
+  /// `fileSystem` must outlive the helper.
+  explicit FrameIoHelper(FileSystem& fileSystem, std::size_t readWindow = kReadWindow)
+      : fileSystem_(fileSystem), readWindow_(readWindow) {}
 
   /// Replays the file at `path`; same result as framesFromBytes on its bytes.
   std::int64_t framesFromFile(const std::string& path, Keystore& keystore, const TypeRegistry& registry);
@@ -87,7 +60,6 @@ class FrameIoHelper : public FrameHelper {
  private:
   FileSystem& fileSystem_;
   std::size_t readWindow_;
-  std::size_t parallelFrames_;
 };
 
 }  // namespace brimlo
