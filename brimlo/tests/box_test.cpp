@@ -575,6 +575,7 @@ TEST(BoxOnFiles, CompletionsAndEventsKeepTheirCallOrder) {
   loop.runUntilIdle();
   loop.await(box->add("g"));
   log.push_back("second round returned");
+  box->put(tooLong, "i").onComplete(logDone("second unencodable put"));
   box->add("h").onComplete(logDone("add 7"));
   loop.runUntilIdle();
 
@@ -596,7 +597,10 @@ TEST(BoxOnFiles, CompletionsAndEventsKeepTheirCallOrder) {
                      "putAll done",
                      "event 6 = g",
                      "second round returned",
+                     "event too long = i",
                      "event 7 = h",
+                     "event too long deleted",
+                     "second unencodable put failed",
                      "add 7 done",
                  }));
   EXPECT_EQ(box->keys(), (std::vector<BoxKey>{1, 5, 6, 7, "t"}));
