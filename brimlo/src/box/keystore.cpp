@@ -90,7 +90,7 @@ FramePtr Keystore::insert(FramePtr frame, bool notify) {
 std::int64_t Keystore::autoIncrement() { return ++autoIncrement_; }
 
 bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
-  transactions_.emplace_back();
+  transactions_.pushBack();
   // A key met twice in one batch keeps the frame from before the batch, so a
   // failed write restores what was there before it, not its own first frame.
   std::unordered_set<BoxKey> touched;
@@ -100,7 +100,7 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
       FramePtr replaced = insert(frame, true);
       KeyTransaction& transaction = transactions_.back();
       if (!frame->deleted) transaction.added.push_back(frame->key);
-      if (replaced && firstTouch) transaction.deleted[frame->key] = std::move(replaced);
+      if (replaced && firstTouch) transaction.deleted.emplace_back(frame->key, std::move(replaced));
     }
   } catch (...) {
     cancelNewestTransaction();
@@ -108,14 +108,14 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
   }
   const KeyTransaction& transaction = transactions_.back();
   if (transaction.added.empty() && transaction.deleted.empty()) {
-    transactions_.pop_back();
+    transactions_.popBack();
     return false;
   }
   return true;
 }
 
 void Keystore::commitTransaction() {
-  if (!transactions_.empty()) transactions_.pop_front();
+  if (!transactions_.empty()) transactions_.popFront();
 }
 
 void Keystore::cancelTransaction() {
@@ -128,15 +128,15 @@ void Keystore::cancelNewestTransaction() {
 
 void Keystore::cancelAt(std::size_t position) {
   KeyTransaction cancelled = std::move(transactions_[position]);
-  transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(position));
+  transactions_.eraseAt(position);
   // The transactions from `position` on are the later ones, oldest first.
-  const auto later = [&] { return transactions_.begin() + static_cast<std::ptrdiff_t>(position); };
 
   for (const auto& [key, previous] : cancelled.deleted) {
     bool handedOver = false;
-    for (auto it = later(); it != transactions_.end(); ++it) {
-      if (it->deleted.count(key) || contains(it->added, key)) {
-        it->deleted[key] = previous;
+    for (std::size_t i = position; i < transactions_.size(); ++i) {
+      KeyTransaction& later = transactions_[i];
+      if (later.hasDeleted(key) || contains(later.added, key)) {
+        later.setDeleted(key, previous);
         handedOver = true;
         break;
       }
@@ -147,15 +147,16 @@ void Keystore::cancelAt(std::size_t position) {
   std::unordered_set<BoxKey> seen;
   for (const BoxKey& key : cancelled.added) {
     if (cancelled.added.size() > 1 && !seen.insert(key).second) continue;
-    const bool override = cancelled.deleted.count(key) > 0;
+    const bool override = cancelled.hasDeleted(key);
     bool handedOver = false;
-    for (auto it = later(); it != transactions_.end(); ++it) {
-      if (auto found = it->deleted.find(key); found != it->deleted.end()) {
-        if (!override) it->deleted.erase(found);
+    for (std::size_t i = position; i < transactions_.size(); ++i) {
+      KeyTransaction& later = transactions_[i];
+      if (later.hasDeleted(key)) {
+        if (!override) later.eraseDeleted(key);
         handedOver = true;
         break;
       }
-      if (contains(it->added, key)) {
+      if (contains(later.added, key)) {
         handedOver = true;
         break;
       }
