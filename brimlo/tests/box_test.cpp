@@ -525,12 +525,18 @@ TEST_F(BoxTest, ListenableCallsListenersAfterEachChange) {
 
 // Keys the file format cannot hold are refused while the batch is encoded:
 // the write fails, the index is rolled back and the file stays readable.
-TEST(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
+class BoxOnFiles : public ::testing::Test {
+ protected:
+  BoxOnFiles() { root.init(dir.path()); }
+  std::shared_ptr<BoxImpl> openSales() { return loop.await(root.openBox<TestSale>("sales")); }
+
   ManualEventLoop loop;
   TempDir dir;
   BrimloImpl root;
-  root.init(dir.path());
-  auto box = loop.await(root.openBox<TestSale>("sales"));
+};
+
+TEST_F(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
+  auto box = openSales();
   Future<void> tooLarge = box->put(std::int64_t{4294967296}, "x");
   Future<void> tooLong = box->put(std::string(256, 'k'), "y");
   Future<void> fine = box->put(4294967295u, "z");
@@ -540,7 +546,7 @@ TEST(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
   EXPECT_EQ(box->keys(), (std::vector<BoxKey>{4294967295u}));
   loop.await(root.close());
 
-  auto reopened = loop.await(root.openBox<TestSale>("sales"));
+  auto reopened = openSales();
   EXPECT_EQ(reopened->keys(), (std::vector<BoxKey>{4294967295u}));
   EXPECT_EQ(reopened->get(4294967295u), Value("z"));
   loop.await(root.close());
@@ -549,12 +555,8 @@ TEST(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
 // The file backend's queue decides when each write completes relative to the
 // change events: writes started back to back, one of them failing, must
 // complete and report in exactly this interleaving.
-TEST(BoxOnFiles, CompletionsAndEventsKeepTheirCallOrder) {
-  ManualEventLoop loop;
-  TempDir dir;
-  BrimloImpl root;
-  root.init(dir.path());
-  auto box = loop.await(root.openBox<TestSale>("sales"));
+TEST_F(BoxOnFiles, CompletionsAndEventsKeepTheirCallOrder) {
+  auto box = openSales();
   const BoxKey tooLong(std::string(256, 'k'));
   std::vector<std::string> log;
   auto subscription = box->watch().listen([&](const BoxEvent& e) {
