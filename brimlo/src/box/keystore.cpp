@@ -1,6 +1,7 @@
 #include "box/keystore.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "box/box_base_impl.h"
@@ -93,10 +94,12 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
   transactions_.pushBack();
   // A key met twice in one batch keeps the frame from before the batch, so a
   // failed write restores what was there before it, not its own first frame.
-  std::unordered_set<BoxKey> touched;
+  // The program writes one frame at a time, which needs no set at all.
+  std::optional<std::unordered_set<BoxKey>> touched;
+  if (frames.size() > 1) touched.emplace();
   try {
     for (const FramePtr& frame : frames) {
-      const bool firstTouch = frames.size() == 1 || touched.insert(frame->key).second;
+      const bool firstTouch = !touched || touched->insert(frame->key).second;
       FramePtr replaced = insert(frame, true);
       KeyTransaction& transaction = transactions_.back();
       if (!frame->deleted) transaction.added.push_back(frame->key);
