@@ -194,6 +194,24 @@ TEST_F(KeystoreTest, CancelRaisesEventsForRestoredAndRemovedKeys) {
   EXPECT_TRUE(std::count(undo.begin(), undo.end(), BoxEvent{"n", Value(), true}) == 1);
 }
 
+// A batch that replaced many keys looks them up in a set when undone; the
+// result must be the same as for a short one.
+TEST_F(KeystoreTest, CancellingALargeBatchRestoresEveryKeyItTouched) {
+  State before;
+  std::vector<FramePtr> batch;
+  for (int i = 0; i < 40; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    keystore.insert(put(key, "old"));
+    before[key] = "old";
+    batch.push_back(put(key, "new"));
+    batch.push_back(put("fresh" + std::to_string(i), "new"));
+  }
+  ASSERT_TRUE(keystore.beginTransaction(batch));
+  keystore.cancelTransaction();
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(keystore.pendingTransactions(), 0u);
+}
+
 TEST_F(KeystoreTest, CancelNewestLeavesTheOlderPendingWrite) {
   ASSERT_TRUE(keystore.beginTransaction({put("a", "1")}));
   ASSERT_TRUE(keystore.beginTransaction({put("b", "2")}));
