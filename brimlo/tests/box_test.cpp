@@ -525,12 +525,18 @@ TEST_F(BoxTest, ListenableCallsListenersAfterEachChange) {
 
 // Keys the file format cannot hold are refused while the batch is encoded:
 // the write fails, the index is rolled back and the file stays readable.
-TEST(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
+class BoxOnFiles : public ::testing::Test {
+ protected:
+  BoxOnFiles() { root.init(dir.path()); }
+  std::shared_ptr<BoxImpl> openSales() { return loop.await(root.openBox<TestSale>("sales")); }
+
   ManualEventLoop loop;
   TempDir dir;
   BrimloImpl root;
-  root.init(dir.path());
-  auto box = loop.await(root.openBox<TestSale>("sales"));
+};
+
+TEST_F(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
+  auto box = openSales();
   Future<void> tooLarge = box->put(std::int64_t{4294967296}, "x");
   Future<void> tooLong = box->put(std::string(256, 'k'), "y");
   Future<void> fine = box->put(4294967295u, "z");
@@ -540,9 +546,66 @@ TEST(BoxOnFiles, UnencodableKeyFailsTheWriteAndRollsBack) {
   EXPECT_EQ(box->keys(), (std::vector<BoxKey>{4294967295u}));
   loop.await(root.close());
 
-  auto reopened = loop.await(root.openBox<TestSale>("sales"));
+  auto reopened = openSales();
   EXPECT_EQ(reopened->keys(), (std::vector<BoxKey>{4294967295u}));
   EXPECT_EQ(reopened->get(4294967295u), Value("z"));
+  loop.await(root.close());
+}
+
+// The file backend's queue decides when each write completes relative to the
+// change events: writes started back to back, one of them failing, must
+// complete and report in exactly this interleaving.
+TEST_F(BoxOnFiles, CompletionsAndEventsKeepTheirCallOrder) {
+  auto box = openSales();
+  const BoxKey tooLong(std::string(256, 'k'));
+  std::vector<std::string> log;
+  auto subscription = box->watch().listen([&](const BoxEvent& e) {
+    const std::string key = e.key == tooLong ? "too long" : e.key.toString();
+    log.push_back("event " + key + (e.deleted ? " deleted" : " = " + e.value.toString()));
+  });
+  const auto logDone = [&](const std::string& what) {
+    return [&log, what](const auto& future) { log.push_back(what + (future.hasError() ? " failed" : " done")); };
+  };
+
+  box->add("a").onComplete(logDone("add 0"));
+  box->put(0, "b").onComplete(logDone("put 0"));
+  box->put(tooLong, "c").onComplete(logDone("unencodable put"));
+  box->add("d").onComplete(logDone("add 1"));
+  box->deleteKey(0).onComplete(logDone("delete 0"));
+  box->putAll({{5, "e"}, {"t", "f"}}).onComplete(logDone("putAll"));
+  log.push_back("returned");
+  loop.runUntilIdle();
+  loop.await(box->add("g"));
+  log.push_back("second round returned");
+  box->put(tooLong, "i").onComplete(logDone("second unencodable put"));
+  box->add("h").onComplete(logDone("add 7"));
+  loop.runUntilIdle();
+
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "returned",
+                     "event 0 = a",
+                     "event 0 = b",
+                     "event too long = c",
+                     "event 1 = d",
+                     "event 0 deleted",
+                     "event 5 = e",
+                     "event t = f",
+                     "add 0 done",
+                     "put 0 done",
+                     "event too long deleted",
+                     "unencodable put failed",
+                     "add 1 done",
+                     "delete 0 done",
+                     "putAll done",
+                     "event 6 = g",
+                     "second round returned",
+                     "event too long = i",
+                     "event 7 = h",
+                     "event too long deleted",
+                     "second unencodable put failed",
+                     "add 7 done",
+                 }));
+  EXPECT_EQ(box->keys(), (std::vector<BoxKey>{1, 5, 6, 7, "t"}));
   loop.await(root.close());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +194,24 @@ TEST_F(KeystoreTest, CancelRaisesEventsForRestoredAndRemovedKeys) {
   EXPECT_TRUE(std::count(undo.begin(), undo.end(), BoxEvent{"n", Value(), true}) == 1);
 }
 
+// A batch that replaced many keys looks them up in a set when undone; the
+// result must be the same as for a short one.
+TEST_F(KeystoreTest, CancellingALargeBatchRestoresEveryKeyItTouched) {
+  State before;
+  std::vector<FramePtr> batch;
+  for (int i = 0; i < 40; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    keystore.insert(put(key, "old"));
+    before[key] = "old";
+    batch.push_back(put(key, "new"));
+    batch.push_back(put("fresh" + std::to_string(i), "new"));
+  }
+  ASSERT_TRUE(keystore.beginTransaction(batch));
+  keystore.cancelTransaction();
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(keystore.pendingTransactions(), 0u);
+}
+
 TEST_F(KeystoreTest, CancelNewestLeavesTheOlderPendingWrite) {
   ASSERT_TRUE(keystore.beginTransaction({put("a", "1")}));
   ASSERT_TRUE(keystore.beginTransaction({put("b", "2")}));
@@ -212,6 +231,62 @@ TEST_F(KeystoreTest, ClosedKeystoreDropsEvents) {
   keystore.insert(put("b", "2"));
   loop.await(closed);
   EXPECT_EQ(order, (std::vector<std::string>{"event", "done"}));
+}
+
+// The queue reuses the slots of finished transactions: a reused slot must
+// start empty, removals must keep the others in order, and a finished
+// transaction must let go of the frames it replaced.
+TEST(TransactionQueue, KeepsOrderAcrossRemovalsAndReusesSlotsEmpty) {
+  TransactionQueue queue;
+  const auto pendingKeys = [&queue] {
+    std::vector<BoxKey> keys;
+    for (std::size_t i = 0; i < queue.size(); ++i) keys.push_back(queue[i].added.front());
+    return keys;
+  };
+  const auto pushFor = [&queue](std::int64_t key, const FramePtr& replaced) {
+    KeyTransaction& transaction = queue.pushBack();
+    EXPECT_TRUE(transaction.added.empty() && transaction.deleted.empty()) << "slot for " << key;
+    transaction.added.push_back(key);
+    transaction.setDeleted(key, replaced);
+  };
+  std::vector<FramePtr> replaced;
+  for (std::int64_t key : {1, 2, 3}) replaced.push_back(Frame::make(key, "old"));
+  std::vector<std::weak_ptr<Frame>> watched(replaced.begin(), replaced.end());
+  for (std::size_t i = 0; i < 3; ++i) pushFor(static_cast<std::int64_t>(i) + 1, replaced[i]);
+  replaced.clear();
+
+  queue.eraseAt(1);
+  EXPECT_EQ(pendingKeys(), (std::vector<BoxKey>{1, 3}));
+  EXPECT_TRUE(watched[1].expired());
+  queue.popFront();
+  EXPECT_TRUE(watched[0].expired());
+  pushFor(4, Frame::make(4, "old"));  // behind a slot emptied in front
+  pushFor(5, Frame::make(5, "old"));
+  EXPECT_EQ(pendingKeys(), (std::vector<BoxKey>{3, 4, 5}));
+  queue.popBack();
+  EXPECT_EQ(pendingKeys(), (std::vector<BoxKey>{3, 4}));
+  queue.popFront();
+  queue.popFront();
+  EXPECT_TRUE(queue.empty());
+  EXPECT_TRUE(watched[2].expired());
+  pushFor(6, Frame::make(6, "old"));
+  EXPECT_EQ(pendingKeys(), (std::vector<BoxKey>{6}));
+}
+
+TEST(KeyTransaction, HoldsEachReplacedKeyOnce) {
+  KeyTransaction transaction;
+  FramePtr first = Frame::make("a", "1");
+  FramePtr second = Frame::make("a", "2");
+  transaction.setDeleted("a", first);
+  transaction.setDeleted("b", Frame::make("b", "1"));
+  transaction.setDeleted("a", second);
+  ASSERT_EQ(transaction.deleted.size(), 2u);
+  ASSERT_NE(transaction.findDeleted("a"), nullptr);
+  EXPECT_EQ(*transaction.findDeleted("a"), second);
+  transaction.eraseDeleted("a");
+  EXPECT_FALSE(transaction.hasDeleted("a"));
+  EXPECT_TRUE(transaction.hasDeleted("b"));
+  EXPECT_EQ(transaction.findDeleted("c"), nullptr);
 }
 
 }  // namespace

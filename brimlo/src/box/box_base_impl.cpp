@@ -10,7 +10,15 @@ namespace brimlo {
 
 namespace {
 constexpr const char* kBoxClosed = "Box has already been closed.";
+
+/// A batch of one frame, moved in rather than copied out of an initializer
+/// list (which would cost a reference count up and down per write).
+std::vector<FramePtr> batchOf(FramePtr frame) {
+  std::vector<FramePtr> frames;
+  frames.push_back(std::move(frame));
+  return frames;
 }
+}  // namespace
 
 BoxBaseImpl::BoxBaseImpl(BrimloImpl& root, std::string name, ValueType recordType,
                          std::shared_ptr<StorageBackend> backend, CompactionStrategy compactionStrategy)
@@ -77,7 +85,7 @@ std::size_t BoxBaseImpl::forEachAfter(const BoxKey* after, std::size_t limit,
 }
 
 Future<void> BoxBaseImpl::put(const BoxKey& key, Value value) {
-  return writeFrames<void>({Frame::make(key, std::move(value))});
+  return writeFrames<void>(batchOf(Frame::make(key, std::move(value))));
 }
 
 Future<void> BoxBaseImpl::putAll(std::vector<std::pair<BoxKey, Value>> entries) {
@@ -89,7 +97,7 @@ Future<void> BoxBaseImpl::putAll(std::vector<std::pair<BoxKey, Value>> entries) 
 
 Future<std::int64_t> BoxBaseImpl::add(Value value) {
   const std::int64_t key = keystore_->autoIncrement();
-  return writeFrames<std::int64_t>({Frame::make(key, std::move(value))}, key);
+  return writeFrames<std::int64_t>(batchOf(Frame::make(key, std::move(value))), key);
 }
 
 Future<void> BoxBaseImpl::putAt(std::size_t index, Value value) {

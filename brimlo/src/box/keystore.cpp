@@ -1,6 +1,7 @@
 #include "box/keystore.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "box/box_base_impl.h"
@@ -90,17 +91,19 @@ FramePtr Keystore::insert(FramePtr frame, bool notify) {
 std::int64_t Keystore::autoIncrement() { return ++autoIncrement_; }
 
 bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
-  transactions_.emplace_back();
+  transactions_.pushBack();
   // A key met twice in one batch keeps the frame from before the batch, so a
   // failed write restores what was there before it, not its own first frame.
-  std::unordered_set<BoxKey> touched;
+  // The program writes one frame at a time, which needs no set at all.
+  std::optional<std::unordered_set<BoxKey>> touched;
+  if (frames.size() > 1) touched.emplace();
   try {
     for (const FramePtr& frame : frames) {
-      const bool firstTouch = frames.size() == 1 || touched.insert(frame->key).second;
+      const bool firstTouch = !touched || touched->insert(frame->key).second;
       FramePtr replaced = insert(frame, true);
       KeyTransaction& transaction = transactions_.back();
       if (!frame->deleted) transaction.added.push_back(frame->key);
-      if (replaced && firstTouch) transaction.deleted[frame->key] = std::move(replaced);
+      if (replaced && firstTouch) transaction.deleted.emplace_back(frame->key, std::move(replaced));
     }
   } catch (...) {
     cancelNewestTransaction();
@@ -108,14 +111,14 @@ bool Keystore::beginTransaction(const std::vector<FramePtr>& frames) {
   }
   const KeyTransaction& transaction = transactions_.back();
   if (transaction.added.empty() && transaction.deleted.empty()) {
-    transactions_.pop_back();
+    transactions_.popBack();
     return false;
   }
   return true;
 }
 
 void Keystore::commitTransaction() {
-  if (!transactions_.empty()) transactions_.pop_front();
+  if (!transactions_.empty()) transactions_.popFront();
 }
 
 void Keystore::cancelTransaction() {
@@ -128,15 +131,15 @@ void Keystore::cancelNewestTransaction() {
 
 void Keystore::cancelAt(std::size_t position) {
   KeyTransaction cancelled = std::move(transactions_[position]);
-  transactions_.erase(transactions_.begin() + static_cast<std::ptrdiff_t>(position));
+  transactions_.eraseAt(position);
   // The transactions from `position` on are the later ones, oldest first.
-  const auto later = [&] { return transactions_.begin() + static_cast<std::ptrdiff_t>(position); };
 
   for (const auto& [key, previous] : cancelled.deleted) {
     bool handedOver = false;
-    for (auto it = later(); it != transactions_.end(); ++it) {
-      if (it->deleted.count(key) || contains(it->added, key)) {
-        it->deleted[key] = previous;
+    for (std::size_t i = position; i < transactions_.size(); ++i) {
+      KeyTransaction& later = transactions_[i];
+      if (later.hasDeleted(key) || contains(later.added, key)) {
+        later.setDeleted(key, previous);
         handedOver = true;
         break;
       }
@@ -144,18 +147,26 @@ void Keystore::cancelAt(std::size_t position) {
     if (!handedOver) restore(key, previous);
   }
 
+  // The list of replaced frames is searched from the front; a large batch
+  // gets a set of its keys, so that undoing it stays linear.
+  constexpr std::size_t kSearchedInPlace = 16;
+  std::unordered_set<BoxKey> replacedKeys;
+  if (cancelled.deleted.size() > kSearchedInPlace) {
+    for (const auto& entry : cancelled.deleted) replacedKeys.insert(entry.first);
+  }
   std::unordered_set<BoxKey> seen;
   for (const BoxKey& key : cancelled.added) {
     if (cancelled.added.size() > 1 && !seen.insert(key).second) continue;
-    const bool override = cancelled.deleted.count(key) > 0;
+    const bool override = replacedKeys.empty() ? cancelled.hasDeleted(key) : replacedKeys.count(key) > 0;
     bool handedOver = false;
-    for (auto it = later(); it != transactions_.end(); ++it) {
-      if (auto found = it->deleted.find(key); found != it->deleted.end()) {
-        if (!override) it->deleted.erase(found);
+    for (std::size_t i = position; i < transactions_.size(); ++i) {
+      KeyTransaction& later = transactions_[i];
+      if (later.hasDeleted(key)) {
+        if (!override) later.eraseDeleted(key);
         handedOver = true;
         break;
       }
-      if (contains(it->added, key)) {
+      if (contains(later.added, key)) {
         handedOver = true;
         break;
       }

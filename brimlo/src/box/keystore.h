@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "box/box_event.h"
 #include "box/frame.h"
 #include "box/frame_index.h"
+#include "box/transaction_queue.h"
 #include "util/async.h"
 #include "util/event_stream.h"
 
@@ -16,12 +15,6 @@ namespace brimlo {
 
 class BoxBaseImpl;
 class BrimloObject;
-
-/// The change set of one write that has not reached the disk yet.
-struct KeyTransaction {
-  std::vector<BoxKey> added;                     ///< keys the write gave a value, in frame order
-  std::unordered_map<BoxKey, FramePtr> deleted;  ///< key -> frame the write replaced or removed
-};
 
 /// A box's in-memory index: every live frame, ordered by key, plus the queue
 /// of pending write transactions and the change-event channel.
@@ -104,7 +97,7 @@ class Keystore {
 
   BoxBaseImpl* box_;
   Index index_;
-  std::deque<KeyTransaction> transactions_;
+  TransactionQueue transactions_;
   std::int64_t deletedEntries_ = 0;
   std::int64_t autoIncrement_ = -1;
   EventStream<BoxEvent> events_;

@@ -218,13 +218,18 @@ class Future {
     static void operator delete(void* frame, std::size_t bytes) noexcept { SmallBlockCache::deallocate(frame, bytes); }
   };
 
+  // Holds the state itself: GCC 12 may end the awaited temporary before the
+  // coroutine resumes.
   struct Awaiter {
     std::shared_ptr<State> state;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
       state->addWaiter([h] { h.resume(); });
     }
-    T await_resume() const { return Future(state).get(); }
+    T await_resume() const {
+      if (state->error) std::rethrow_exception(state->error);
+      if constexpr (!std::is_void_v<T>) return *state->value;
+    }
   };
   Awaiter operator co_await() const { return Awaiter{state_}; }
 
