@@ -24,3 +24,5 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir bu
 bash scripts/fuzz.sh 45
 
 bash scripts/test-windows.sh
+
+echo "Every test passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"
