@@ -147,17 +147,14 @@ void Keystore::cancelAt(std::size_t position) {
     if (!handedOver) restore(key, previous);
   }
 
-  // The list of replaced frames is searched from the front; a large batch
-  // gets a set of its keys, so that undoing it stays linear.
-  constexpr std::size_t kSearchedInPlace = 16;
+  // Undoing is the rare path of a failed write: a set of the replaced keys
+  // keeps it linear for a batch of any size.
   std::unordered_set<BoxKey> replacedKeys;
-  if (cancelled.deleted.size() > kSearchedInPlace) {
-    for (const auto& entry : cancelled.deleted) replacedKeys.insert(entry.first);
-  }
+  for (const auto& entry : cancelled.deleted) replacedKeys.insert(entry.first);
   std::unordered_set<BoxKey> seen;
   for (const BoxKey& key : cancelled.added) {
     if (cancelled.added.size() > 1 && !seen.insert(key).second) continue;
-    const bool override = replacedKeys.empty() ? cancelled.hasDeleted(key) : replacedKeys.count(key) > 0;
+    const bool override = replacedKeys.count(key) > 0;
     bool handedOver = false;
     for (std::size_t i = position; i < transactions_.size(); ++i) {
       KeyTransaction& later = transactions_[i];

@@ -196,8 +196,7 @@ class Future {
   /// Throws std::logic_error when it has not completed yet.
   T get() const {
     if (!isReady()) throw std::logic_error("Future is not complete");
-    if (state_->error) std::rethrow_exception(state_->error);
-    if constexpr (!std::is_void_v<T>) return *state_->value;
+    return resultOf(*state_);
   }
 
   /// Runs `callback(*this)` from the loop once the Future has completed
@@ -226,14 +225,17 @@ class Future {
     void await_suspend(std::coroutine_handle<> h) {
       state->addWaiter([h] { h.resume(); });
     }
-    T await_resume() const {
-      if (state->error) std::rethrow_exception(state->error);
-      if constexpr (!std::is_void_v<T>) return *state->value;
-    }
+    T await_resume() const { return resultOf(*state); }
   };
   Awaiter operator co_await() const { return Awaiter{state_}; }
 
  private:
+  /// The value or the failure of a completed state.
+  static T resultOf(const State& state) {
+    if (state.error) std::rethrow_exception(state.error);
+    if constexpr (!std::is_void_v<T>) return *state.value;
+  }
+
   std::shared_ptr<State> state_;
 };
 
