@@ -235,9 +235,13 @@ class SalesCsvTest : public QObject {
     exporter.exportSalesToCSV();
     QVERIFY(exporter.running());
     // A sale recorded after the press is not exported: the rows were taken.
-    env.await(env.salesBox()->add(makeSale({SaleItem("Tarde", 1, 0, 1)}, DateTime::local(2024, 3, 6, 9), "b")));
+    // Nothing here lets the event loop run before the second press, or the
+    // first export could finish first and the press would start another.
+    auto later = env.salesBox()->add(makeSale({SaleItem("Tarde", 1, 0, 1)}, DateTime::local(2024, 3, 6, 9), "b"));
+    QVERIFY(exporter.running());
     exporter.exportSalesToCSV();  // ignored while running
     QTRY_VERIFY(!exporter.running());
+    env.await(later);
 
     QCOMPARE(readAll(exportPath(env)), rows({"2024-03-05,Pan,3,1.50,0.80,4.50,2.10"}));
     const auto& calls = env.fakes().share->calls;
