@@ -17,7 +17,7 @@ valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/profile" \
   "$bench" --write-store "$adds" "$work/store" > /dev/null 2>&1
 
 echo "# The record add's functions, laid out together (see cmake/HotPathLayout.cmake)."
-callgrind_annotate "$work/profile" 2>/dev/null |
+callgrind_annotate --threshold=100 "$work/profile" 2>/dev/null |
   grep "$(basename "$bench")\]$" |
   sed -E 's/,//g; s/^ *([0-9]+) +\([ 0-9.%]+\) +[^:]*:([^ ]+) .*/\1 \2/' |
   awk -v adds="$adds" '$1 >= adds * 0.9 { print $2 }' |
