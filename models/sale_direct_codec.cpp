@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -182,54 +183,52 @@ bool readDate(Cursor& in, const brimlo::BinaryReader& reader, brimlo::DateTime& 
 
 // --- writing -------------------------------------------------------------------
 
-/// Collects bytes in a small buffer and hands them to the writer in pieces.
-class Emitter {
+/// Puts the pieces of the layout at a cursor; the room for all of them was
+/// taken before (`encodedSize`), so no step checks for it.
+class Filler {
  public:
-  explicit Emitter(brimlo::BinaryWriter& writer) : writer_(writer) {}
-  ~Emitter() = default;
-  Emitter(const Emitter&) = delete;
-  Emitter& operator=(const Emitter&) = delete;
+  explicit Filler(std::uint8_t* at) : at_(at) {}
 
-  void byte(std::uint8_t b) {
-    room(1);
-    buffer_[used_++] = b;
-  }
+  void byte(std::uint8_t b) { *at_++ = b; }
   void id(TypeId t) { byte(static_cast<std::uint8_t>(t)); }
   void uint32(std::uint32_t v) {
-    room(4);
-    for (int i = 0; i < 4; ++i) buffer_[used_++] = static_cast<std::uint8_t>(v >> (8 * i));
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    std::memcpy(at_, &v, 4);
+    at_ += 4;
   }
   void float64(double d) {
-    const auto bits = std::bit_cast<std::uint64_t>(d);
-    room(8);
-    for (int i = 0; i < 8; ++i) buffer_[used_++] = static_cast<std::uint8_t>(bits >> (8 * i));
+    auto bits = std::bit_cast<std::uint64_t>(d);
+    if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+    std::memcpy(at_, &bits, 8);
+    at_ += 8;
   }
   void string(std::string_view s) {
     id(TypeId::String);
     uint32(static_cast<std::uint32_t>(s.size()));
-    const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
-    if (s.size() <= sizeof buffer_ - used_) {
-      std::memcpy(buffer_ + used_, p, s.size());
-      used_ += s.size();
-      return;
-    }
-    flush();
-    writer_.writeRawBytes({p, s.size()});
+    if (!s.empty()) std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
   }
-  void flush() {
-    if (used_ > 0) writer_.writeRawBytes({buffer_, used_});
-    used_ = 0;
-  }
+  const std::uint8_t* at() const noexcept { return at_; }
 
  private:
-  void room(std::size_t n) {
-    if (sizeof buffer_ - used_ < n) flush();
-  }
-
-  brimlo::BinaryWriter& writer_;
-  std::uint8_t buffer_[512];
-  std::size_t used_ = 0;
+  std::uint8_t* at_;
 };
+
+// The bytes of the layout below: a string value is its id, count and bytes;
+// each numbered field is its index byte and a value.
+constexpr std::size_t kStringHead = 1 + 4;
+constexpr std::size_t kNumberField = 1 + 1 + 8;
+
+std::size_t encodedSize(const Sale& sale) {
+  std::size_t size = 1 + 1 + 1 + 4;  // field count; field 0: list id and count
+  for (const SaleItem& line : sale.items()) {
+    size += 1 + 1 + 1 + kStringHead + line.productName().size() + 3 * kNumberField;
+  }
+  size += 1 + 1 + 8 + 1;  // field 1: date-time id, milliseconds, UTC flag
+  size += 1 + kStringHead + sale.id().size();
+  size += 1 + kStringHead + sale.comment().size();
+  return size;
+}
 
 bool fitsAsString(std::string_view s) {
   return s.size() <= std::numeric_limits<std::uint32_t>::max() && !brimlo::utf8::firstInvalidByte(s);
@@ -302,7 +301,10 @@ bool writeSaleDirect(brimlo::BinaryWriter& writer, const Sale& sale) {
     return false;  // out of range: the value-by-value path reports it
   }
 
-  Emitter out(writer);
+  const std::size_t size = encodedSize(sale);
+  std::uint8_t* room = writer.appendRaw(size);
+  if (room == nullptr) return false;
+  Filler out(room);
   out.byte(kTableFields);
   out.byte(0);
   out.id(TypeId::List);
@@ -330,7 +332,7 @@ bool writeSaleDirect(brimlo::BinaryWriter& writer, const Sale& sale) {
   out.string(sale.id());
   out.byte(3);
   out.string(sale.comment());
-  out.flush();
+  assert(out.at() == room + size);
   return true;
 }
 

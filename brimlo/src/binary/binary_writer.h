@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string_view>
 
 #include "util/box_key.h"
@@ -49,9 +48,9 @@ class BinaryWriter {
   // --- for codecs that write their usual layout as one piece ---------------
   // Such a codec asks which registry entries write() would use for the values
   // it holds and, when they are the ones it expects, puts the very bytes
-  // write() would produce with writeRawBytes; otherwise it writes value by
-  // value as usual. A writer that offers none of this (the defaults) always
-  // gets the ordinary path.
+  // write() would produce into room taken with appendRaw; otherwise it writes
+  // value by value as usual. A writer that offers none of this (the defaults)
+  // always gets the ordinary path.
 
   /// The registry entry write() would use for `value` (a record, date-time or
   /// big integer), or nullptr: also when values nested `extraLevels` below
@@ -61,9 +60,12 @@ class BinaryWriter {
     (void)extraLevels;
     return nullptr;
   }
-  /// Appends `bytes` as they are (no count, no checks).
-  virtual void writeRawBytes(std::span<const std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) writeByte(b);
+  /// Room for `count` more bytes at the end of what is written, which the
+  /// caller fills before any other call to the writer: they count as written
+  /// as they are (no count, no checks). nullptr when the writer offers none.
+  virtual std::uint8_t* appendRaw(std::size_t count) {
+    (void)count;
+    return nullptr;
   }
 };
 

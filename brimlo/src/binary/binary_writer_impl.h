@@ -57,7 +57,12 @@ class BinaryWriterImpl final : public BinaryWriter {
   void writeStringValue(std::string_view utf8) override;
   void writeListValue(std::size_t count, const std::function<void(std::size_t)>& writeElement) override;
   const ResolvedAdapter* directAdapterFor(const Value& value, int extraLevels) const override;
-  void writeRawBytes(std::span<const std::uint8_t> bytes) override { putRaw(bytes.data(), bytes.size()); }
+  std::uint8_t* appendRaw(std::size_t count) override {
+    ensureRoom(count);
+    std::uint8_t* room = buffer_.get() + offset_;
+    offset_ += count;
+    return room;
+  }
 
   /// Appends the frame: length, key, value (none for a deletion) and the
   /// CRC-32 of all of that. Returns the frame length L.
