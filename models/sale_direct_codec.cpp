@@ -183,8 +183,22 @@ bool readDate(Cursor& in, const brimlo::BinaryReader& reader, brimlo::DateTime& 
 
 // --- writing -------------------------------------------------------------------
 
+/// Counts the bytes of the pieces of the layout, to take room for them.
+class Counter {
+ public:
+  void byte(std::uint8_t) { size_ += 1; }
+  void id(TypeId) { size_ += 1; }
+  void uint32(std::uint32_t) { size_ += 4; }
+  void float64(double) { size_ += 8; }
+  void string(std::string_view s) { size_ += 1 + 4 + s.size(); }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
 /// Puts the pieces of the layout at a cursor; the room for all of them was
-/// taken before (`encodedSize`), so no step checks for it.
+/// taken before (see Counter), so no step checks for it.
 class Filler {
  public:
   explicit Filler(std::uint8_t* at) : at_(at) {}
@@ -214,20 +228,38 @@ class Filler {
   std::uint8_t* at_;
 };
 
-// The bytes of the layout below: a string value is its id, count and bytes;
-// each numbered field is its index byte and a value.
-constexpr std::size_t kStringHead = 1 + 4;
-constexpr std::size_t kNumberField = 1 + 1 + 8;
-
-std::size_t encodedSize(const Sale& sale) {
-  std::size_t size = 1 + 1 + 1 + 4;  // field count; field 0: list id and count
-  for (const SaleItem& line : sale.items()) {
-    size += 1 + 1 + 1 + kStringHead + line.productName().size() + 3 * kNumberField;
+/// The layout of a sale, exactly as the value-by-value path writes it, put to
+/// `out` piece by piece: once to count its bytes, once to fill them.
+template <class Out>
+void layOut(Out& out, const Sale& sale, int lineId, int dateId, std::int64_t ms) {
+  const std::vector<SaleItem>& lines = sale.items();
+  out.byte(kTableFields);
+  out.byte(0);
+  out.id(TypeId::List);
+  out.uint32(static_cast<std::uint32_t>(lines.size()));
+  for (const SaleItem& line : lines) {
+    out.byte(static_cast<std::uint8_t>(lineId));
+    out.byte(kTableFields);
+    out.byte(0);
+    out.string(line.productName());
+    out.byte(1);
+    out.id(TypeId::Double);
+    out.float64(line.price());
+    out.byte(2);
+    out.id(TypeId::Double);
+    out.float64(line.cost());
+    out.byte(3);
+    out.id(TypeId::Int);
+    out.float64(static_cast<double>(line.quantity()));
   }
-  size += 1 + 1 + 8 + 1;  // field 1: date-time id, milliseconds, UTC flag
-  size += 1 + kStringHead + sale.id().size();
-  size += 1 + kStringHead + sale.comment().size();
-  return size;
+  out.byte(1);
+  out.byte(static_cast<std::uint8_t>(dateId));
+  out.float64(static_cast<double>(ms));
+  out.byte(sale.date().isUtc() ? 1 : 0);
+  out.byte(2);
+  out.string(sale.id());
+  out.byte(3);
+  out.string(sale.comment());
 }
 
 bool fitsAsString(std::string_view s) {
@@ -301,38 +333,13 @@ bool writeSaleDirect(brimlo::BinaryWriter& writer, const Sale& sale) {
     return false;  // out of range: the value-by-value path reports it
   }
 
-  const std::size_t size = encodedSize(sale);
-  std::uint8_t* room = writer.appendRaw(size);
+  Counter counter;
+  layOut(counter, sale, lineId, dateCodec->typeId, ms);
+  std::uint8_t* room = writer.appendRaw(counter.size());
   if (room == nullptr) return false;
   Filler out(room);
-  out.byte(kTableFields);
-  out.byte(0);
-  out.id(TypeId::List);
-  out.uint32(static_cast<std::uint32_t>(lines.size()));
-  for (const SaleItem& line : lines) {
-    out.byte(static_cast<std::uint8_t>(lineId));
-    out.byte(kTableFields);
-    out.byte(0);
-    out.string(line.productName());
-    out.byte(1);
-    out.id(TypeId::Double);
-    out.float64(line.price());
-    out.byte(2);
-    out.id(TypeId::Double);
-    out.float64(line.cost());
-    out.byte(3);
-    out.id(TypeId::Int);
-    out.float64(static_cast<double>(line.quantity()));
-  }
-  out.byte(1);
-  out.byte(static_cast<std::uint8_t>(dateCodec->typeId));
-  out.float64(static_cast<double>(ms));
-  out.byte(sale.date().isUtc() ? 1 : 0);
-  out.byte(2);
-  out.string(sale.id());
-  out.byte(3);
-  out.string(sale.comment());
-  assert(out.at() == room + size);
+  layOut(out, sale, lineId, dateCodec->typeId, ms);
+  assert(out.at() == room + counter.size());
   return true;
 }
 
