@@ -13,6 +13,8 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qttest qml6-module-qtqml-models qml6-module-qt-labs-platform
   qml6-module-qt5compat-graphicaleffects
   fonts-material-design-icons-iconfont fonts-noto-color-emoji libgl-dev
+  # The programs' heap (cmake/HugePageHeap.cmake).
+  libjemalloc-dev
   locales dbus-daemon
   # The accessibility test: a private D-Bus session, the AT-SPI bus, a virtual
   # X display (the offscreen platform exposes no accessibility) and a walker.
