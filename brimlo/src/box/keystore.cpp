@@ -63,8 +63,17 @@ std::vector<Value> Keystore::getValues() const {
   return out;
 }
 
-void Keystore::link(BrimloObject& object, const BoxKey& key) {
-  if (box_) object.linkToBox(box_->weak_from_this(), key);
+const std::weak_ptr<BoxBaseImpl>& Keystore::boxRef() {
+  // Taken once the box is owned by a shared_ptr, not per record: replay
+  // links every record of the file, and each weak_from_this() costs two
+  // atomic count changes.
+  if (boxRef_.expired()) [[unlikely]]
+    boxRef_ = box_->weak_from_this();
+  return boxRef_;
+}
+
+inline void Keystore::link(BrimloObject& object, const BoxKey& key) {
+  if (box_) object.linkToBox(boxRef(), key);
 }
 
 FramePtr Keystore::insert(FramePtr frame, bool notify) {
@@ -181,7 +190,7 @@ void Keystore::restore(const BoxKey& key, const FramePtr& previous) {
   }
   // The record was detached when the failed write displaced it; it is back
   // in the box now.
-  if (restored && !restored->isInBox() && box_) restored->linkToBox(box_->weak_from_this(), key);
+  if (restored && !restored->isInBox() && box_) restored->linkToBox(boxRef(), key);
   raise(key, &previous->value);
 }
 
