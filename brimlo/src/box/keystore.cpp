@@ -79,22 +79,22 @@ inline void Keystore::link(BrimloObject& object, const BoxKey& key) {
 FramePtr Keystore::insert(FramePtr frame, bool notify) {
   // Held by the index (or by the caller, for a deletion) until this returns.
   const Frame& inserted = *frame;
-  std::optional<FramePtr> result;
-  if (inserted.deleted) {
-    result = index_.remove(inserted.key);
-  } else {
+  BrimloObject* object = nullptr;
+  if (!inserted.deleted) {
     if (inserted.key.isInt() && inserted.key.asInt() > autoIncrement_) autoIncrement_ = inserted.key.asInt();
-    if (BrimloObject* object = rawObjectOf(inserted.value)) link(*object, inserted.key);
-    // Moved, not copied: replay inserts every frame of the file here.
-    result = index_.insert(std::move(frame));
+    object = rawObjectOf(inserted.value);
+    if (object) link(*object, inserted.key);
   }
+  // Moved, not copied: replay inserts every frame of the file here.
+  std::optional<FramePtr> result = inserted.deleted ? index_.remove(inserted.key) : index_.insert(std::move(frame));
   if (result) {
     ++deletedEntries_;
-    auto old = objectOf((*result)->value);
-    if (old && old.get() != rawObjectOf(inserted.value)) old->dispose();
+    // The replaced frame, held by `result`, keeps its record alive.
+    BrimloObject* old = rawObjectOf((*result)->value);
+    if (old && old != object) old->dispose();
   }
   if (notify && (!inserted.deleted || result)) raise(inserted.key, inserted.deleted ? nullptr : &inserted.value);
-  return result ? *result : nullptr;
+  return result ? std::move(*result) : nullptr;
 }
 
 std::int64_t Keystore::autoIncrement() { return ++autoIncrement_; }
