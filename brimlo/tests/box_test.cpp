@@ -35,6 +35,37 @@ TEST_F(BoxTest, AddContinuesAfterTheLargestKeyOfTheFile) {
   EXPECT_EQ(loop.await(box->add("c")), 8);
 }
 
+// Replay links each record it keeps to the box under its key, whatever the
+// order of the keys in the file; a record that a later frame supersedes or
+// deletes ends detached.
+TEST_F(BoxTest, ReplayLinksTheRecordsItKeeps) {
+  const auto sale = [](const char* comment) { return std::make_shared<TestSale>(comment); };
+  const auto late = sale("late"), early = sale("early"), text = sale("text"), replaced = sale("replaced"),
+             deleted = sale("deleted"), replacing = sale("replacing");
+  manager->backend("sales").stored = {Frame::make(9, record(late)),
+                                      Frame::make(2, record(early)),
+                                      Frame::make("t", record(text)),
+                                      Frame::make(5, record(replaced)),
+                                      Frame::make(4, record(deleted)),
+                                      Frame::make(5, record(replacing)),
+                                      Frame::deletion(4)};
+  auto box = open();
+  EXPECT_EQ(keysOf(*box), (std::vector<BoxKey>{2, 5, 9, "t"}));
+  EXPECT_EQ(box->keystore().deletedEntries(), 2);
+  const std::vector<std::pair<BoxKey, std::shared_ptr<TestSale>>> kept = {
+      {2, early}, {5, replacing}, {9, late}, {"t", text}};
+  for (const auto& [key, stored] : kept) {
+    EXPECT_EQ(box->getAs<TestSale>(key), stored) << stored->comment;
+    EXPECT_EQ(stored->box(), box) << stored->comment;
+    EXPECT_EQ(stored->key(), std::optional<BoxKey>(key)) << stored->comment;
+  }
+  for (const auto& gone : {replaced, deleted}) {
+    EXPECT_FALSE(gone->isInBox()) << gone->comment;
+    EXPECT_EQ(gone->box(), nullptr) << gone->comment;
+  }
+  EXPECT_EQ(loop.await(box->add("next")), 10);
+}
+
 TEST_F(BoxTest, IntegersSortBeforeTexts) {
   auto box = open();
   loop.await(box->putAll({{10, "ten"}, {"b", "bee"}, {2, "two"}, {"a", "ay"}}));

@@ -77,17 +77,9 @@ void BinaryReaderImpl::skip(std::size_t bytes) {
   offset_ += bytes;
 }
 
-std::uint8_t BinaryReaderImpl::readByte() {
-  require(1);
-  return data_[offset_++];
-}
+std::uint8_t BinaryReaderImpl::readByte() { return takeByte(); }
 
-std::uint32_t BinaryReaderImpl::readUint32() {
-  require(4);
-  const std::uint32_t v = uint32At(data_ + offset_);
-  offset_ += 4;
-  return v;
-}
+std::uint32_t BinaryReaderImpl::readUint32() { return takeUint32(); }
 
 std::int64_t BinaryReaderImpl::readInt() { return truncateToInt64(readDouble()); }
 
@@ -205,11 +197,11 @@ std::shared_ptr<BrimloListImpl> BinaryReaderImpl::readBrimloList() {
 }
 
 BoxKey BinaryReaderImpl::readKey() {
-  switch (readByte()) {
+  switch (takeByte()) {
     case kIntKeyKind:
-      return BoxKey(readUint32());
+      return BoxKey(takeUint32());
     case kStringKeyKind: {
-      const std::uint8_t length = readByte();
+      const std::uint8_t length = takeByte();
       return BoxKey(readString(length));
     }
     default:
@@ -219,7 +211,7 @@ BoxKey BinaryReaderImpl::readKey() {
 
 Value BinaryReaderImpl::read() {
   NestingGuard nesting(depth_);
-  const std::uint8_t id = readByte();
+  const std::uint8_t id = takeByte();
   switch (static_cast<TypeId>(id)) {
     case TypeId::Null:
       return Value();
@@ -285,7 +277,7 @@ FramePtr BinaryReaderImpl::readFrame(std::int64_t position) {
   FramePtr frame;
   {
     LimitReset reset(*this);
-    limitAvailableBytes(length - 8);
+    limit_ = offset_ + (length - 8);  // inside the frame, whose whole length is available
     BoxKey key = readKey();
     frame = availableBytes() == 0 ? Frame::deletion(std::move(key)) : Frame::make(std::move(key), read());
     offset_ = limit_;  // bytes of the value region that the value did not use are skipped

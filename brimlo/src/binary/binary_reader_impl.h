@@ -72,6 +72,18 @@ class BinaryReaderImpl final : public BinaryReader {
     if (limit_ - offset_ < bytes) throwNotEnoughBytes();
   }
   [[noreturn]] static void throwNotEnoughBytes();
+  // Inline forms of readByte and readUint32 for the reader's own use: every
+  // frame's key kind, key and type id go through them.
+  std::uint8_t takeByte() {
+    require(1);
+    return data_[offset_++];
+  }
+  std::uint32_t takeUint32() {
+    require(4);
+    const std::uint8_t* p = data_ + offset_;
+    offset_ += 4;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  }
   double doubleAt(std::size_t at) const noexcept;
 
   const std::uint8_t* data_;

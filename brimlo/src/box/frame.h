@@ -35,17 +35,13 @@ struct Frame {
   FrameLength length;        ///< encoded length L in the file; -1 until written or read
   bool deleted = false;
 
+  // Key and value are moved straight into the new frame rather than
+  // assigned over default ones: replay makes a frame for every entry.
   static std::shared_ptr<Frame> make(BoxKey key, Value value) {
-    auto f = std::make_shared<Frame>();
-    f->key = std::move(key);
-    f->value = std::move(value);
-    return f;
+    return std::make_shared<Frame>(std::move(key), std::move(value));
   }
   static std::shared_ptr<Frame> deletion(BoxKey key) {
-    auto f = std::make_shared<Frame>();
-    f->key = std::move(key);
-    f->deleted = true;
-    return f;
+    return std::make_shared<Frame>(std::move(key), Value(), -1, FrameLength(), true);
   }
 
   bool hasLength() const noexcept { return length >= 0; }

@@ -4,7 +4,14 @@ namespace brimlo {
 
 namespace {
 
-bool keyLess(const FramePtr& frame, const BoxKey& key) { return defaultKeyComparator(frame->key, key) < 0; }
+// Integer keys, which nearly every box has, are compared here without the
+// call into the general comparator: replay compares once per frame.
+bool keyBefore(const BoxKey& a, const BoxKey& b) {
+  if (a.isInt() && b.isInt()) return a.asInt() < b.asInt();
+  return defaultKeyComparator(a, b) < 0;
+}
+
+bool keyLess(const FramePtr& frame, const BoxKey& key) { return keyBefore(frame->key, key); }
 
 }  // namespace
 
@@ -52,7 +59,7 @@ const FramePtr& FrameIndex::getAt(std::size_t index) const {
 }
 
 std::optional<FramePtr> FrameIndex::insert(FramePtr frame) {
-  if (!blocks_.empty() && defaultKeyComparator(blocks_.back().back()->key, frame->key) < 0) {
+  if (!blocks_.empty() && keyBefore(blocks_.back().back()->key, frame->key)) {
     // After every key present: the common case.
     if (blocks_.back().size() < kBlockCapacity) {
       blocks_.back().push_back(std::move(frame));

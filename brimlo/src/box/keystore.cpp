@@ -63,29 +63,38 @@ std::vector<Value> Keystore::getValues() const {
   return out;
 }
 
-void Keystore::link(BrimloObject& object, const BoxKey& key) {
-  if (box_) object.linkToBox(box_->weak_from_this(), key);
+const std::weak_ptr<BoxBaseImpl>& Keystore::boxRef() {
+  // Taken once the box is owned by a shared_ptr, not per record: replay
+  // links every record of the file, and each weak_from_this() costs two
+  // atomic count changes.
+  if (boxRef_.expired()) [[unlikely]]
+    boxRef_ = box_->weak_from_this();
+  return boxRef_;
+}
+
+inline void Keystore::link(BrimloObject& object, const BoxKey& key) {
+  if (box_) object.linkToBox(boxRef(), key);
 }
 
 FramePtr Keystore::insert(FramePtr frame, bool notify) {
   // Held by the index (or by the caller, for a deletion) until this returns.
   const Frame& inserted = *frame;
-  std::optional<FramePtr> result;
-  if (inserted.deleted) {
-    result = index_.remove(inserted.key);
-  } else {
+  BrimloObject* object = nullptr;
+  if (!inserted.deleted) {
     if (inserted.key.isInt() && inserted.key.asInt() > autoIncrement_) autoIncrement_ = inserted.key.asInt();
-    if (BrimloObject* object = rawObjectOf(inserted.value)) link(*object, inserted.key);
-    // Moved, not copied: replay inserts every frame of the file here.
-    result = index_.insert(std::move(frame));
+    object = rawObjectOf(inserted.value);
+    if (object) link(*object, inserted.key);
   }
+  // Moved, not copied: replay inserts every frame of the file here.
+  std::optional<FramePtr> result = inserted.deleted ? index_.remove(inserted.key) : index_.insert(std::move(frame));
   if (result) {
     ++deletedEntries_;
-    auto old = objectOf((*result)->value);
-    if (old && old.get() != rawObjectOf(inserted.value)) old->dispose();
+    // The replaced frame, held by `result`, keeps its record alive.
+    BrimloObject* old = rawObjectOf((*result)->value);
+    if (old && old != object) old->dispose();
   }
   if (notify && (!inserted.deleted || result)) raise(inserted.key, inserted.deleted ? nullptr : &inserted.value);
-  return result ? *result : nullptr;
+  return result ? std::move(*result) : nullptr;
 }
 
 std::int64_t Keystore::autoIncrement() { return ++autoIncrement_; }
@@ -181,7 +190,7 @@ void Keystore::restore(const BoxKey& key, const FramePtr& previous) {
   }
   // The record was detached when the failed write displaced it; it is back
   // in the box now.
-  if (restored && !restored->isInBox() && box_) restored->linkToBox(box_->weak_from_this(), key);
+  if (restored && !restored->isInBox() && box_) restored->linkToBox(boxRef(), key);
   raise(key, &previous->value);
 }
 

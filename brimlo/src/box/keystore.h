@@ -94,8 +94,12 @@ class Keystore {
   /// Removes a key whose value came from a failed write.
   void unstore(const BoxKey& key);
   void link(BrimloObject& object, const BoxKey& key);
+  /// The box's weak reference; empty while the box is not owned by a
+  /// shared_ptr. Only with box_ set.
+  const std::weak_ptr<BoxBaseImpl>& boxRef();
 
   BoxBaseImpl* box_;
+  std::weak_ptr<BoxBaseImpl> boxRef_;
   Index index_;
   TransactionQueue transactions_;
   std::int64_t deletedEntries_ = 0;
