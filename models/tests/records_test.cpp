@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "models/producto.h"
@@ -9,38 +10,38 @@
 
 namespace {
 
-Sale saleOf(std::vector<SaleItem> items) {
-  return Sale(std::move(items), brimlo::DateTime::local(2024, 3, 1, 10), "id", "");
+std::shared_ptr<Sale> saleOf(std::vector<SaleItem> items) {
+  return Sale::create(std::move(items), brimlo::DateTime::local(2024, 3, 1, 10), "id", "");
 }
 
 TEST(SaleTotals, EmptySaleHasZeroTotals) {
-  const Sale sale = saleOf({});
-  EXPECT_EQ(sale.totalRevenue(), 0.0);
-  EXPECT_EQ(sale.totalProfit(), 0.0);
+  const auto sale = saleOf({});
+  EXPECT_EQ(sale->totalRevenue(), 0.0);
+  EXPECT_EQ(sale->totalProfit(), 0.0);
 }
 
 TEST(SaleTotals, SumPriceTimesQuantityAndMarginTimesQuantity) {
-  const Sale sale = saleOf({SaleItem("Pan", 1.5, 0.5, 4), SaleItem("Leche", 2.25, 1.0, 3)});
-  EXPECT_DOUBLE_EQ(sale.totalRevenue(), 1.5 * 4 + 2.25 * 3);
-  EXPECT_DOUBLE_EQ(sale.totalProfit(), 1.0 * 4 + 1.25 * 3);
+  const auto sale = saleOf({SaleItem("Pan", 1.5, 0.5, 4), SaleItem("Leche", 2.25, 1.0, 3)});
+  EXPECT_DOUBLE_EQ(sale->totalRevenue(), 1.5 * 4 + 2.25 * 3);
+  EXPECT_DOUBLE_EQ(sale->totalProfit(), 1.0 * 4 + 1.25 * 3);
 }
 
 TEST(SaleTotals, CostAbovePriceMakesProfitNegative) {
-  const Sale sale = saleOf({SaleItem("Oferta", 2.0, 5.0, 3), SaleItem("Pan", 1.0, 0.0, 1)});
-  EXPECT_DOUBLE_EQ(sale.totalProfit(), -9.0 + 1.0);
+  const auto sale = saleOf({SaleItem("Oferta", 2.0, 5.0, 3), SaleItem("Pan", 1.0, 0.0, 1)});
+  EXPECT_DOUBLE_EQ(sale->totalProfit(), -9.0 + 1.0);
 }
 
 TEST(SaleTotals, LinesAreSummedInListOrderFromZero) {
   // In floating point the order of the sum shows: 1e16 + 1 + 1 loses both
   // ones when added left to right.
-  const Sale sale = saleOf({SaleItem("a", 1e16, 0, 1), SaleItem("b", 1, 0, 1), SaleItem("c", 1, 0, 1)});
-  EXPECT_EQ(sale.totalRevenue(), ((0.0 + 1e16) + 1.0) + 1.0);
+  const auto sale = saleOf({SaleItem("a", 1e16, 0, 1), SaleItem("b", 1, 0, 1), SaleItem("c", 1, 0, 1)});
+  EXPECT_EQ(sale->totalRevenue(), ((0.0 + 1e16) + 1.0) + 1.0);
 }
 
 TEST(SaleTotals, NanPriceGivesNanTotals) {
-  const Sale sale = saleOf({SaleItem("x", std::numeric_limits<double>::quiet_NaN(), 0, 1)});
-  EXPECT_TRUE(std::isnan(sale.totalRevenue()));
-  EXPECT_TRUE(std::isnan(sale.totalProfit()));
+  const auto sale = saleOf({SaleItem("x", std::numeric_limits<double>::quiet_NaN(), 0, 1)});
+  EXPECT_TRUE(std::isnan(sale->totalRevenue()));
+  EXPECT_TRUE(std::isnan(sale->totalProfit()));
 }
 
 TEST(SaleItemFromProduct, CopiesTheProductAndTreatsMissingCostAsZero) {
@@ -51,7 +52,7 @@ TEST(SaleItemFromProduct, CopiesTheProductAndTreatsMissingCostAsZero) {
   EXPECT_EQ(line.cost(), 0.0);
   EXPECT_EQ(line.quantity(), 2);
   // The whole sale price counts as profit.
-  EXPECT_EQ(saleOf({line}).totalProfit(), 3.0);
+  EXPECT_EQ(saleOf({line})->totalProfit(), 3.0);
 
   const SaleItem costed = SaleItem::fromProduct(Product("Café", 3.0, 1.25), 1);
   EXPECT_EQ(costed.cost(), 1.25);
@@ -59,11 +60,11 @@ TEST(SaleItemFromProduct, CopiesTheProductAndTreatsMissingCostAsZero) {
 
 TEST(SaleItemFromProduct, LineKeepsItsDataWhenTheCatalogueChanges) {
   auto product = std::make_shared<Product>("Pan", 1.5, 0.5);
-  const Sale sale = saleOf({SaleItem::fromProduct(*product, 1)});
+  const auto sale = saleOf({SaleItem::fromProduct(*product, 1)});
   product = std::make_shared<Product>("Pan integral", 2.0, 0.75);  // the catalogue stores a new record
-  EXPECT_EQ(sale.items()[0].productName(), "Pan");
-  EXPECT_EQ(sale.items()[0].price(), 1.5);
-  EXPECT_EQ(sale.items()[0].cost(), 0.5);
+  EXPECT_EQ(sale->items()[0].productName(), "Pan");
+  EXPECT_EQ(sale->items()[0].price(), 1.5);
+  EXPECT_EQ(sale->items()[0].cost(), 0.5);
 }
 
 TEST(Records, NewRecordsAreDetachedAndNameTheirType) {
@@ -72,7 +73,7 @@ TEST(Records, NewRecordsAreDetachedAndNameTheirType) {
   EXPECT_FALSE(product.key().has_value());
   EXPECT_EQ(product.box(), nullptr);
   EXPECT_EQ(product.typeName(), "Product");
-  EXPECT_EQ(saleOf({}).typeName(), "Sale");
+  EXPECT_EQ(saleOf({})->typeName(), "Sale");
   EXPECT_EQ(SaleItem("a", 1, 0, 1).typeName(), "SaleItem");
 }
 
