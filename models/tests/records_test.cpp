@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "models/producto.h"
 #include "models/sale.h"
@@ -65,6 +67,60 @@ TEST(SaleItemFromProduct, LineKeepsItsDataWhenTheCatalogueChanges) {
   EXPECT_EQ(sale->items()[0].productName(), "Pan");
   EXPECT_EQ(sale->items()[0].price(), 1.5);
   EXPECT_EQ(sale->items()[0].cost(), 0.5);
+}
+
+// A sale keeps its lines, id and comment in its own block: each text must
+// come back whole and apart from its neighbour, whatever their lengths.
+TEST(SaleBlock, KeepsIdAndCommentApartWhateverTheirLengths) {
+  const std::string longText(300, 'x');
+  struct Case {
+    std::string id, comment;
+  } cases[] = {
+      {"", ""},
+      {"", "solo comentario"},
+      {"f47ac10b-58cc-4372-a567-0e02b2c3d479", ""},
+      {"f47ac10b-58cc-4372-a567-0e02b2c3d479", "Pagó en efectivo ✓"},
+      {std::string("a\0b", 3), std::string("\0", 1)},
+      {longText, longText + "y"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t lines : {0u, 1u, 5u}) {
+      std::vector<SaleItem> items;
+      for (std::size_t i = 0; i < lines; ++i) items.emplace_back("p" + std::to_string(i), 1.0 + i, 0.5, i + 1);
+      const auto sale = Sale::create(items, brimlo::DateTime::local(2024, 3, 1, 10), c.id, c.comment);
+      EXPECT_EQ(sale->id(), c.id);
+      EXPECT_EQ(sale->comment(), c.comment);
+      ASSERT_EQ(sale->items().size(), lines);
+      for (std::size_t i = 0; i < lines; ++i) {
+        EXPECT_EQ(sale->items()[i].productName(), "p" + std::to_string(i));
+        EXPECT_EQ(sale->items()[i].quantity(), std::int64_t(i + 1));
+      }
+      EXPECT_EQ(sale->date(), brimlo::DateTime::local(2024, 3, 1, 10));
+    }
+  }
+}
+
+// Lines whose names are texts of their own (not pooled) own heap memory: the
+// block must copy or move them as lines, and destroy them with the sale (a
+// leak or a double free shows under the sanitizers).
+TEST(SaleBlock, CopiesOrMovesLinesWithTextsOfTheirOwn) {
+  const auto ownLine = [](const char* name) {
+    return SaleItem(models::PooledText(std::string(name) + " con un nombre largo de verdad"), 2.0, 1.0, 3);
+  };
+  const std::vector<SaleItem> source{ownLine("Pan"), ownLine("Té")};
+  const auto copied = Sale::create(source, brimlo::DateTime(), "id", "");
+  EXPECT_EQ(source[0].productName(), "Pan con un nombre largo de verdad");  // the source is left whole
+  EXPECT_NE(&copied->items()[0].productName(), &source[0].productName());
+
+  std::vector<SaleItem> moving = source;
+  const std::string* movedName = &moving[1].productName();
+  const auto moved = Sale::create(std::move(moving), brimlo::DateTime(), "id", "");
+  EXPECT_EQ(&moved->items()[1].productName(), movedName);  // taken over, not copied
+  for (const auto& sale : {copied, moved}) {
+    ASSERT_EQ(sale->items().size(), 2u);
+    EXPECT_EQ(sale->items()[1].productName(), "Té con un nombre largo de verdad");
+    EXPECT_EQ(sale->totalRevenue(), 12.0);
+  }
 }
 
 TEST(Records, NewRecordsAreDetachedAndNameTheirType) {
