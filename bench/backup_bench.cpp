@@ -52,9 +52,9 @@ void writeLedger(const std::string& dir, std::size_t count) {
                            1 + std::int64_t(random() % 4));
       }
       const auto date = brimlo::DateTime::fromMicrosecondsSinceEpoch(start + std::int64_t(done) * 60'000'000);
-      batch.emplace_back(brimlo::BoxKey(std::int64_t(done)),
-                         std::make_shared<Sale>(std::move(items), date, "id-" + std::to_string(done),
-                                                random() % 5 == 0 ? "para llevar" : ""));
+      batch.emplace_back(
+          brimlo::BoxKey(std::int64_t(done)),
+          Sale::create(std::move(items), date, "id-" + std::to_string(done), random() % 5 == 0 ? "para llevar" : ""));
     }
     quilvo::waitFor(box->putAll(std::move(batch)), 600'000);
   }

@@ -50,8 +50,8 @@ quilvo::SaleSnapshot ledger(std::size_t lines) {
       items.emplace_back(kNames[random() % std::size(kNames)], price, price * 0.6, 1 + std::int64_t(random() % 5));
     }
     when += std::int64_t(1 + random() % 20) * 60'000'000;
-    sales.push_back(std::make_shared<Sale>(std::move(items), brimlo::DateTime::fromMicrosecondsSinceEpoch(when),
-                                           "00000000-0000-4000-8000-000000000000", ""));
+    sales.push_back(Sale::create(std::move(items), brimlo::DateTime::fromMicrosecondsSinceEpoch(when),
+                                 "00000000-0000-4000-8000-000000000000", ""));
   }
   return sales;
 }

@@ -99,8 +99,8 @@ std::shared_ptr<Sale> makeSale(std::mt19937_64& rng, std::int64_t index) {
   }
   // Sales spread over three years, a few minutes apart.
   const std::int64_t ms = 1672531200000LL + index * 97000LL;
-  return std::make_shared<Sale>(std::move(items), brimlo::DateTime::fromMillisecondsSinceEpoch(ms), uuidFrom(rng),
-                                kComments[rng() % std::size(kComments)]);
+  return Sale::create(std::move(items), brimlo::DateTime::fromMillisecondsSinceEpoch(ms), uuidFrom(rng),
+                      kComments[rng() % std::size(kComments)]);
 }
 
 std::vector<std::shared_ptr<Sale>> makeSales(std::size_t n, std::uint64_t seed, std::int64_t firstIndex = 0) {

@@ -106,7 +106,7 @@ std::shared_ptr<Sale> makeSale(std::mt19937_64& random, std::int64_t from, std::
   char id[64];
   std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-%012zx", number, number);
   std::string comment = random() % 4 == 0 ? kComments[random() % std::size(kComments)] : "";
-  return std::make_shared<Sale>(std::move(items), date, id, std::move(comment));
+  return Sale::create(std::move(items), date, id, std::move(comment));
 }
 
 // Sales spread over 2023-2024 with one to four lines from a small catalogue

@@ -39,9 +39,9 @@ struct Sample {
 };
 
 std::shared_ptr<Sale> sampleSale() {
-  return std::make_shared<Sale>(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0, 2), SaleItem("Té", 3.0, 1.5, 1)},
-                                brimlo::DateTime::fromMillisecondsSinceEpoch(1709294709123, false),
-                                "f47ac10b-58cc-4372-a567-0e02b2c3d479", "línea 1\nlínea 2");
+  return Sale::create(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0, 2), SaleItem("Té", 3.0, 1.5, 1)},
+                      brimlo::DateTime::fromMillisecondsSinceEpoch(1709294709123, false),
+                      "f47ac10b-58cc-4372-a567-0e02b2c3d479", "línea 1\nlínea 2");
 }
 
 // One record of each codec, in the order the records target picks them.

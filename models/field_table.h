@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,9 +59,9 @@ class FieldTableWriter {
   /// A list of records of type R, each element a complete value, written
   /// without copying the records or building the list.
   template <class R>
-  void records(const std::vector<R>& list) {
+  void records(std::span<const R> list) {
     writer_.writeByte(next_++);
-    writer_.writeListValue(list.size(), [this, &list](std::size_t i) {
+    writer_.writeListValue(list.size(), [this, list](std::size_t i) {
       // A Value that points at the element without owning it: the element
       // outlives the write, and codecs only read the records they write.
       writer_.write(brimlo::Value(std::shared_ptr<R>(std::shared_ptr<void>(), const_cast<R*>(&list[i]))));

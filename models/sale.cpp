@@ -1,6 +1,10 @@
 #include "models/sale.h"
 
 #include <cstddef>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "models/producto.h"
 
@@ -8,15 +12,101 @@ SaleItem SaleItem::fromProduct(const Product& product, std::int64_t quantity) {
   return SaleItem(product.name(), product.price(), product.cost().value_or(0.0), quantity);
 }
 
+// Where the block's tail is, once allocated; `create` hands it to the Sale.
+struct Sale::Tail {
+  std::size_t bytes = 0;
+  std::byte* at = nullptr;
+};
+
+namespace {
+
+thread_local Sale::Tail* pendingTail = nullptr;
+
+/// An allocator for allocate_shared that asks for `Tail::bytes` more than
+/// the control block (which holds the Sale) in the same allocation, and
+/// tells where they start. It carries no state, so the control block grows
+/// by nothing: the pending tail is this thread's, set around one
+/// allocate_shared call, which allocates exactly once.
+template <class T>
+class TailAllocator {
+ public:
+  using value_type = T;
+
+  TailAllocator() noexcept = default;
+  template <class U>
+  TailAllocator(const TailAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(alignof(SaleItem) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    constexpr std::size_t kAlign = alignof(SaleItem);
+    const std::size_t head = (sizeof(T) * n + kAlign - 1) / kAlign * kAlign;
+    Sale::Tail& tail = *pendingTail;
+    auto* block = static_cast<std::byte*>(::operator new(head + tail.bytes));
+    tail.at = block + head;
+    return reinterpret_cast<T*>(block);
+  }
+  // Unsized: the block is larger than n × sizeof(T), by a size not kept.
+  void deallocate(T* block, std::size_t) noexcept { ::operator delete(static_cast<void*>(block)); }
+
+  friend bool operator==(const TailAllocator&, const TailAllocator&) noexcept { return true; }
+};
+
+std::uint32_t checkedSize(std::size_t size) {
+  if (size > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("Sale: too long");
+  return static_cast<std::uint32_t>(size);
+}
+
+}  // namespace
+
+template <class FillLines>
+Sale::Sale(Token, const Tail& tail, std::size_t itemCount, FillLines& fillLines, brimlo::DateTime date,
+           std::string_view id, std::string_view comment)
+    : items_(reinterpret_cast<SaleItem*>(tail.at)),
+      itemCount_(static_cast<std::uint32_t>(itemCount)),
+      idSize_(static_cast<std::uint32_t>(id.size())),
+      commentSize_(static_cast<std::uint32_t>(comment.size())),
+      date_(date) {
+  fillLines(items_);  // builds all the lines or, throwing, none
+  char* texts = const_cast<char*>(text());
+  if (!id.empty()) std::memcpy(texts, id.data(), id.size());
+  if (!comment.empty()) std::memcpy(texts + id.size(), comment.data(), comment.size());
+}
+
+Sale::~Sale() { std::destroy_n(items_, itemCount_); }
+
+template <class FillLines>
+std::shared_ptr<Sale> Sale::make(std::size_t itemCount, FillLines fillLines, brimlo::DateTime date, std::string_view id,
+                                 std::string_view comment) {
+  checkedSize(itemCount);
+  checkedSize(id.size());
+  checkedSize(comment.size());
+  Tail tail{itemCount * sizeof(SaleItem) + id.size() + comment.size()};
+  pendingTail = &tail;
+  return std::allocate_shared<Sale>(TailAllocator<Sale>(), Token(), tail, itemCount, fillLines, date, id, comment);
+}
+
+std::shared_ptr<Sale> Sale::create(std::span<const SaleItem> items, brimlo::DateTime date, std::string_view id,
+                                   std::string_view comment) {
+  auto copy = [items](SaleItem* at) { std::uninitialized_copy(items.begin(), items.end(), at); };
+  return make(items.size(), copy, date, id, comment);
+}
+
+std::shared_ptr<Sale> Sale::create(std::vector<SaleItem>&& items, brimlo::DateTime date, std::string_view id,
+                                   std::string_view comment) {
+  auto move = [&items](SaleItem* at) { std::uninitialized_move(items.begin(), items.end(), at); };
+  return make(items.size(), move, date, id, comment);
+}
+
 double Sale::totalRevenue() const noexcept {
   double total = 0.0;
-  for (const SaleItem& item : items_) total += item.price() * static_cast<double>(item.quantity());
+  for (const SaleItem& item : items()) total += item.price() * static_cast<double>(item.quantity());
   return total;
 }
 
 double Sale::totalProfit() const noexcept {
   double total = 0.0;
-  for (const SaleItem& item : items_) total += (item.price() - item.cost()) * static_cast<double>(item.quantity());
+  for (const SaleItem& item : items()) total += (item.price() - item.cost()) * static_cast<double>(item.quantity());
   return total;
 }
 

@@ -39,8 +39,9 @@ brimlo::Value SaleAdapter::read(brimlo::BinaryReader& reader) const {
       items.push_back(*item);
     }
   }
-  return std::make_shared<Sale>(std::move(items), table.dateTime(1, "date"), table.takeString(2, "id"),
-                                table.takeString(3, "comment"));
+  const brimlo::DateTime date = table.dateTime(1, "date");
+  const std::string id = table.takeString(2, "id");
+  return Sale::create(std::move(items), date, id, table.takeString(3, "comment"));
 }
 
 void SaleAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,22 +50,44 @@ class SaleItem : public brimlo::Record {
 
 /// One recorded sale, stored in box "sales" under an integer key. Immutable:
 /// an edit builds a new Sale with the same `id` and stores it under the old
-/// key. Owns its lines by value (a box may hold a great many sales).
+/// key.
+///
+/// A box may hold a great many sales, each kept decoded in memory, so a Sale
+/// is one heap block: the shared_ptr's control block, the Sale, and after it
+/// its lines, id and comment. Hence it is only made by `create`, and its
+/// accessors are views into that block, valid as long as the Sale lives.
 class Sale : public brimlo::BrimloObject {
+  struct Token {
+    explicit Token() = default;
+  };
+
  public:
+  struct Tail;  // opaque: where `create` put the lines and texts
   static constexpr const char* kTypeName = "Sale";
 
-  /// Takes the fields as given; callers trim the comment (see `trimmed`).
-  Sale(std::vector<SaleItem> items, brimlo::DateTime date, std::string id, std::string comment)
-      : items_(std::move(items)), date_(date), id_(std::move(id)), comment_(std::move(comment)) {}
+  /// A sale with copies of `items`, `id` and `comment`, taken as given;
+  /// callers trim the comment (see `trimmed`). std::length_error when there
+  /// are 2^32 lines or more, or a text of 4 GiB or more.
+  static std::shared_ptr<Sale> create(std::span<const SaleItem> items, brimlo::DateTime date, std::string_view id,
+                                      std::string_view comment);
+  /// As above, moving the lines out of `items` (which keeps its moved-from
+  /// lines) instead of copying them.
+  static std::shared_ptr<Sale> create(std::vector<SaleItem>&& items, brimlo::DateTime date, std::string_view id,
+                                      std::string_view comment);
+
+  /// Only for `create`, which alone can name the Token.
+  template <class FillLines>
+  Sale(Token, const Tail& tail, std::size_t itemCount, FillLines& fillLines, brimlo::DateTime date, std::string_view id,
+       std::string_view comment);
+  ~Sale() override;
 
   /// The lines, in the order in which they were added.
-  const std::vector<SaleItem>& items() const noexcept { return items_; }
+  std::span<const SaleItem> items() const noexcept { return {items_, itemCount_}; }
   /// When the sale was recorded (local time; kept to the millisecond on disk).
   const brimlo::DateTime& date() const noexcept { return date_; }
   /// Version-4 UUID text, kept across edits.
-  const std::string& id() const noexcept { return id_; }
-  const std::string& comment() const noexcept { return comment_; }
+  std::string_view id() const noexcept { return {text(), idSize_}; }
+  std::string_view comment() const noexcept { return {text() + idSize_, commentSize_}; }
 
   /// Sum of price × quantity over the lines, in order, from 0.0.
   double totalRevenue() const noexcept;
@@ -73,10 +98,18 @@ class Sale : public brimlo::BrimloObject {
   std::string typeName() const override { return kTypeName; }
 
  private:
-  std::vector<SaleItem> items_;
+  template <class FillLines>
+  static std::shared_ptr<Sale> make(std::size_t itemCount, FillLines fillLines, brimlo::DateTime date,
+                                    std::string_view id, std::string_view comment);
+
+  // The texts follow the lines in the block.
+  const char* text() const noexcept { return reinterpret_cast<const char*>(items_ + itemCount_); }
+
+  SaleItem* items_;
+  std::uint32_t itemCount_;
+  std::uint32_t idSize_;
+  std::uint32_t commentSize_;
   brimlo::DateTime date_;
-  std::string id_;
-  std::string comment_;
 };
 
 /// `text` without leading and trailing white space (every Unicode White_Space

@@ -232,7 +232,7 @@ class Filler {
 /// `out` piece by piece: once to count its bytes, once to fill them.
 template <class Out>
 void layOut(Out& out, const Sale& sale, int lineId, int dateId, std::int64_t ms) {
-  const std::vector<SaleItem>& lines = sale.items();
+  const std::span<const SaleItem> lines = sale.items();
   out.byte(kTableFields);
   out.byte(0);
   out.id(TypeId::List);
@@ -273,7 +273,10 @@ std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
   std::uint8_t count;
   if (!in.byte(count) || count != kTableFields) return nullptr;
   FieldOrder fields;
-  std::vector<SaleItem> lines;
+  // The lines are gathered here and then moved into the sale's block, which
+  // is allocated once their count is known; the scratch keeps its capacity.
+  thread_local std::vector<SaleItem> lines;
+  lines.clear();
   brimlo::DateTime date;
   std::string_view id, comment;
   for (int i = 0; i < kTableFields; ++i) {
@@ -304,13 +307,14 @@ std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
     }
     if (!ok) return nullptr;
   }
-  auto sale = std::make_shared<Sale>(std::move(lines), date, std::string(id), std::string(comment));
+  auto sale = Sale::create(std::move(lines), date, id, comment);
+  lines.clear();
   reader.skip(in.consumed());
   return sale;
 }
 
 bool writeSaleDirect(brimlo::BinaryWriter& writer, const Sale& sale) {
-  const std::vector<SaleItem>& lines = sale.items();
+  const std::span<const SaleItem> lines = sale.items();
   const brimlo::ResolvedAdapter* dateCodec = writer.directAdapterFor(brimlo::Value(sale.date()), kLevelsBelowSale);
   if (dateCodec == nullptr || !isCodec<brimlo::DateTimeWithTimezoneAdapter>(dateCodec->adapter.get())) return false;
   int lineId = 0;

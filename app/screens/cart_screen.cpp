@@ -77,7 +77,7 @@ void CartScreenState::_saveSale() {
   items.reserve(cart_.size());
   for (const auto& [product, quantity] : cart_) items.push_back(SaleItem::fromProduct(*product, quantity));
   const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
-  auto sale = std::make_shared<Sale>(std::move(items), brimlo::DateTime::now(), id, trimmed(comment_.toStdString()));
+  auto sale = Sale::create(std::move(items), brimlo::DateTime::now(), id, trimmed(comment_.toStdString()));
   // Not awaited: the box holds the sale from this moment; a failed write is
   // the engine's to undo.
   salesBox_->add(brimlo::Value(std::move(sale)));

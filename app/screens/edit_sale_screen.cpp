@@ -85,8 +85,8 @@ void EditSaleScreenState::setRouteArguments(const QVariantMap& arguments) {
   saleKey_ = actualSale_->key();
   saleId_ = actualSale_->id();
   saleDate_ = actualSale_->date();
-  comment_ = QString::fromStdString(actualSale_->comment());
-  items_.reset(actualSale_->items());
+  comment_ = QString::fromUtf8(actualSale_->comment().data(), qsizetype(actualSale_->comment().size()));
+  items_.reset({actualSale_->items().begin(), actualSale_->items().end()});
   emit saleChanged();
   emit saleDateChanged();
   emit commentChanged();
@@ -205,7 +205,7 @@ void EditSaleScreenState::_saveSale() {
     qWarning("EditSaleScreenState: the sale is no longer stored");
     return;
   }
-  auto sale = std::make_shared<Sale>(items_.items(), saleDate_, saleId_, trimmed(comment_.toStdString()));
+  auto sale = Sale::create(items_.items(), saleDate_, saleId_, trimmed(comment_.toStdString()));
   // Not awaited: the box holds the new sale from this moment; a failed write
   // is the engine's to undo.
   salesBox_->put(*saleKey_, brimlo::Value(std::move(sale)));

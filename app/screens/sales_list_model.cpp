@@ -12,7 +12,7 @@ constexpr std::size_t kItemLinesShown = 2;
 
 QStringList itemLines(const Sale& sale) {
   QStringList lines;
-  const auto& items = sale.items();
+  const auto items = sale.items();
   for (std::size_t i = 0; i < items.size() && i < kItemLinesShown; ++i)
     lines << QString::fromStdString(items[i].productName()) + QStringLiteral(" x") +
                  QString::number(items[i].quantity());
@@ -41,13 +41,13 @@ QVariant SalesListModel::data(const QModelIndex& index, int role) const {
   const Sale& sale = index_.sale(slotAt(std::size_t(index.row())));
   switch (role) {
     case SaleIdRole:
-      return QString::fromStdString(sale.id());
+      return QString::fromUtf8(sale.id().data(), qsizetype(sale.id().size()));
     case ItemLinesRole:
       return itemLines(sale);
     case MoreItemsRole:
       return moreItemsText(sale);
     case CommentRole:
-      return QString::fromStdString(sale.comment());
+      return QString::fromUtf8(sale.comment().data(), qsizetype(sale.comment().size()));
     case DateTextRole:
       return shortDateText(sale.date());
     case RevenueTextRole:

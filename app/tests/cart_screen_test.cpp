@@ -112,7 +112,7 @@ class CartScreenTest : public QObject {
     QCOMPARE(sale->items()[1].quantity(), std::int64_t(1));
     QCOMPARE(sale->comment(), std::string("para llevar"));
     QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
-                .match(QString::fromStdString(sale->id()))
+                .match(QString::fromStdString(std::string(sale->id())))
                 .hasMatch());
     const auto at = sale->date().microsecondsSinceEpoch();
     QVERIFY(!sale->date().isUtc());

@@ -162,8 +162,8 @@ class NavigatorTest : public QObject {
   void recordsTravelThroughPushesFromQml() {
     AppTestEnvironment env;
     AppTestWindow window(env);
-    auto sale = std::make_shared<Sale>(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0.5, 2)},
-                                       brimlo::DateTime::local(2024, 3, 5, 10), "id-1", "");
+    auto sale = Sale::create(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0.5, 2)},
+                             brimlo::DateTime::local(2024, 3, 5, 10), "id-1", "");
     QQmlComponent component(&window.engine());
     component.setData(R"(
         import QtQml

@@ -138,8 +138,8 @@ class RestoreCrashSafetyTest : public QObject {
     writeBytes(dir + "/sales.brimlo", "");  // the old, empty ledger
     // A restore killed after its commit point: marker and one staged file left.
     AppTestEnvironment source;
-    source.await(source.salesBox()->add(std::make_shared<Sale>(std::vector<SaleItem>{SaleItem("Pan", 2, 1, 3)},
-                                                               brimlo::DateTime::local(2024, 3, 1, 12), "id", "")));
+    source.await(source.salesBox()->add(Sale::create(std::vector<SaleItem>{SaleItem("Pan", 2, 1, 3)},
+                                                     brimlo::DateTime::local(2024, 3, 1, 12), "id", "")));
     const QByteArray restored = readBytes(source.documentsDir() + "/sales.brimlo");
     source.await(brimlo::Brimlo().close());
     writeBytes(dir + "/sales.brimlo.restore", restored);

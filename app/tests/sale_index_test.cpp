@@ -33,7 +33,7 @@ SaleIndex indexed(SaleIndex::Sales sales) {
 
 std::vector<std::string> idsOf(const SaleIndex& index, const std::vector<Slot>& shown) {
   std::vector<std::string> ids;
-  for (Slot slot : shown) ids.push_back(index.sale(slot).id());
+  for (Slot slot : shown) ids.emplace_back(index.sale(slot).id());
   return ids;
 }
 
@@ -43,7 +43,9 @@ using MicrosRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
 // sales of `box`, in key order, that `search` and `range` keep.
 std::vector<std::string> plainFilter(const brimlo::BoxBaseImpl& box, const QString& search, MicrosRange range) {
   const QString needle = search.toLower();
-  const auto holds = [&](const std::string& text) { return QString::fromStdString(text).toLower().contains(needle); };
+  const auto holds = [&](std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().contains(needle);
+  };
   std::vector<std::string> ids;
   box.forEach([&](const brimlo::BoxKey&, const brimlo::Value& value) {
     const auto sale = value.recordAs<Sale>();
@@ -51,7 +53,7 @@ std::vector<std::string> plainFilter(const brimlo::BoxBaseImpl& box, const QStri
     if (range && (date < range->first || date >= range->second)) return;
     bool found = holds(sale->comment());
     for (const SaleItem& item : sale->items()) found = found || holds(item.productName());
-    if (found) ids.push_back(sale->id());
+    if (found) ids.emplace_back(sale->id());
   });
   return ids;
 }

@@ -513,7 +513,7 @@ class SalesScreenTest : public QObject {
     QTRY_COMPARE(doneAfter.size(), std::size_t(3));
     QCOMPARE(doneAfter, (std::vector<bool>{false, false, true}));
     QStringList ids;
-    for (const auto& stored : *read) ids << QString::fromStdString(stored.sale->id());
+    for (const auto& stored : *read) ids << QString::fromStdString(std::string(stored.sale->id()));
     QCOMPARE(ids, (QStringList{"s0", "s1", "s2", "s3", "s4"}));
   }
 

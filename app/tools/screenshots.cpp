@@ -83,8 +83,8 @@ void sampleData(testing::AppTestEnvironment& env) {
   int n = 0;
   for (const auto& s : sales) {
     const std::string id = "6f1c2d3e-4a5b-4c6d-8e7f-" + std::string(11, '0') + std::to_string(++n);
-    env.await(env.salesBox()->add(
-        std::make_shared<Sale>(s.items, brimlo::DateTime::local(2024, 3, s.day, s.hour, 15), id, s.comment)));
+    env.await(
+        env.salesBox()->add(Sale::create(s.items, brimlo::DateTime::local(2024, 3, s.day, s.hour, 15), id, s.comment)));
   }
 }
 

@@ -55,8 +55,7 @@ TEST_F(ByteLayout, EmptySale) {
                              .str("0b6a3e4c-9d1f-4a8e-b1c2-3d4e5f607182")
                              .byte(3)
                              .str("");
-  EXPECT_EQ(encode(std::make_shared<Sale>(std::vector<SaleItem>{}, date, "0b6a3e4c-9d1f-4a8e-b1c2-3d4e5f607182", "")),
-            expected);
+  EXPECT_EQ(encode(Sale::create(std::vector<SaleItem>{}, date, "0b6a3e4c-9d1f-4a8e-b1c2-3d4e5f607182", "")), expected);
 }
 
 TEST_F(ByteLayout, SaleLinesAreCompleteSaleItemValuesInOrder) {
@@ -78,7 +77,7 @@ TEST_F(ByteLayout, SaleLinesAreCompleteSaleItemValuesInOrder) {
                              .byte(3)
                              .str("nota");
   const std::vector<SaleItem> items = {SaleItem("A", 2, 1, 1), SaleItem("B", 3, 0, 7)};
-  EXPECT_EQ(encode(std::make_shared<Sale>(items, date, "id", "nota")), expected);
+  EXPECT_EQ(encode(Sale::create(items, date, "id", "nota")), expected);
 }
 
 TEST_F(ByteLayout, SettingsWithAndWithoutImagePath) {
@@ -117,8 +116,7 @@ TEST_F(RoundTrip, SaleKeepsLinesInOrderDateToTheMillisecondIdAndComment) {
   const DateTime date = DateTime::local(2024, 3, 1, 13, 5, 9, 123);
   std::vector<SaleItem> items;
   for (int i = 0; i < 5; ++i) items.emplace_back("p" + std::to_string(i), 1.0 + i, 0.5 * i, i + 1);
-  auto sale =
-      roundTrip(std::make_shared<Sale>(items, date, "f47ac10b-58cc-4372-a567-0e02b2c3d479", "Pagó en efectivo ✓"));
+  auto sale = roundTrip(Sale::create(items, date, "f47ac10b-58cc-4372-a567-0e02b2c3d479", "Pagó en efectivo ✓"));
 
   ASSERT_EQ(sale->items().size(), 5u);
   for (int i = 0; i < 5; ++i) {
@@ -131,16 +129,16 @@ TEST_F(RoundTrip, SaleKeepsLinesInOrderDateToTheMillisecondIdAndComment) {
   EXPECT_FALSE(sale->date().isUtc());
   EXPECT_EQ(sale->id(), "f47ac10b-58cc-4372-a567-0e02b2c3d479");
   EXPECT_EQ(sale->comment(), "Pagó en efectivo ✓");
-  EXPECT_EQ(sale->totalRevenue(), Sale(items, date, "", "").totalRevenue());
+  EXPECT_EQ(sale->totalRevenue(), Sale::create(items, date, "", "")->totalRevenue());
 }
 
 TEST_F(RoundTrip, SaleDateLosesOnlyTheSubMillisecondPart) {
   const auto date = DateTime::fromMicrosecondsSinceEpoch(1709294709123456, false);
-  auto sale = roundTrip(std::make_shared<Sale>(std::vector<SaleItem>{}, date, "id", ""));
+  auto sale = roundTrip(Sale::create(std::vector<SaleItem>{}, date, "id", ""));
   EXPECT_EQ(sale->date(), DateTime::fromMicrosecondsSinceEpoch(1709294709123000, false));
 
   const auto utc = DateTime::fromMillisecondsSinceEpoch(1000, true);
-  EXPECT_EQ(roundTrip(std::make_shared<Sale>(std::vector<SaleItem>{}, utc, "id", ""))->date(), utc);
+  EXPECT_EQ(roundTrip(Sale::create(std::vector<SaleItem>{}, utc, "id", ""))->date(), utc);
 }
 
 TEST_F(RoundTrip, AppSettings) {
@@ -368,7 +366,7 @@ TEST_F(Writing, ACodecRefusesAnyOtherValue) {
   const std::vector<Value> foreign = {Value(std::make_shared<AppSettings>(std::nullopt, "x")),
                                       Value(std::make_shared<Product>("x", 1.0, 0.0)),
                                       Value(std::make_shared<SaleItem>("x", 1.0, 0.0, 1)),
-                                      Value(std::make_shared<Sale>(std::vector<SaleItem>{}, DateTime(), "i", "c"))};
+                                      Value(Sale::create(std::vector<SaleItem>{}, DateTime(), "i", "c"))};
   for (std::size_t i = 0; i < codecs.size(); ++i) {
     for (const Value& value : {foreign[i], Value(5), Value(), Value("Pan")}) {
       brimlo::BinaryWriterImpl writer(root_);
@@ -383,7 +381,7 @@ TEST(WritingWithoutLineCodec, SaleLinesNeedTheirRegisteredCodec) {
   brimlo::BrimloImpl root;
   root.registerAdapter<Sale>(std::make_shared<SaleAdapter>());
   brimlo::BinaryWriterImpl writer(root);
-  const Value sale = std::make_shared<Sale>(std::vector<SaleItem>{SaleItem("A", 1, 0, 1)}, DateTime(), "i", "");
+  const Value sale = Sale::create(std::vector<SaleItem>{SaleItem("A", 1, 0, 1)}, DateTime(), "i", "");
   try {
     writer.write(sale);
     FAIL() << "a line was written without a codec";

@@ -112,7 +112,8 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 /// Every field of a sale, numbers by their bits (NaN included).
 std::string describeSale(const Sale& sale) {
   std::string out = "sale " + std::to_string(sale.date().microsecondsSinceEpoch()) +
-                    (sale.date().isUtc() ? " utc" : " local") + " [" + sale.id() + "] [" + sale.comment() + "]";
+                    (sale.date().isUtc() ? " utc" : " local") + " [" + std::string(sale.id()) + "] [" +
+                    std::string(sale.comment()) + "]";
   for (const SaleItem& item : sale.items()) {
     out += " {" + item.productName() + " " + std::to_string(std::bit_cast<std::uint64_t>(item.price())) + " " +
            std::to_string(std::bit_cast<std::uint64_t>(item.cost())) + " " + std::to_string(item.quantity()) + "}";
@@ -144,7 +145,7 @@ class SaleDirectCodec : public CodecFixture {
 
 std::shared_ptr<Sale> sale(std::vector<SaleItem> items, std::string id = "0b1c", std::string comment = "",
                            DateTime date = DateTime::fromMillisecondsSinceEpoch(1700000000123)) {
-  return std::make_shared<Sale>(std::move(items), date, std::move(id), std::move(comment));
+  return Sale::create(std::move(items), date, std::move(id), std::move(comment));
 }
 
 std::vector<std::shared_ptr<Sale>> edgeSales() {

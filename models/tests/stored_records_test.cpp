@@ -51,8 +51,8 @@ TEST_F(StoredRecords, ASaleSurvivesARestartWithItsLinesIdCommentAndDate) {
   {
     auto root = startStore();
     auto sales = loop_.await(root->openBox<Sale>("sales"));
-    loop_.await(sales->add(std::make_shared<Sale>(items, date, "9b2f6c1e-0d7a-4e3b-8c55-1f2e3d4c5b6a", "Mesa 4")));
-    key = loop_.await(sales->add(std::make_shared<Sale>(items, date, "second", "")));
+    loop_.await(sales->add(Sale::create(items, date, "9b2f6c1e-0d7a-4e3b-8c55-1f2e3d4c5b6a", "Mesa 4")));
+    key = loop_.await(sales->add(Sale::create(items, date, "second", "")));
     loop_.await(root->close());
   }
   auto root = startStore();

@@ -21,7 +21,7 @@ namespace quilvo::testing {
 /// A sale of `items` on the local date and time given, with `id` and `comment`.
 inline std::shared_ptr<Sale> makeSale(std::vector<SaleItem> items, brimlo::DateTime date, std::string id,
                                       std::string comment = {}) {
-  return std::make_shared<Sale>(std::move(items), date, std::move(id), std::move(comment));
+  return Sale::create(std::move(items), date, std::move(id), std::move(comment));
 }
 
 /// One unit of a line called `name` at `price` (cost 0) on 1 March 2024 at noon.

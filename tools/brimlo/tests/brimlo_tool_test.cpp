@@ -100,9 +100,9 @@ TEST_F(BrimloTool, DumpPrintsTheShopRecordsInKeyOrder) {
     loop.await(box.put(BoxKey("userSettings"), std::make_shared<AppSettings>(std::nullopt, "Quilvo")));
     loop.await(box.put(BoxKey(7), std::make_shared<Product>("Pan", 1.5, std::nullopt)));
     loop.await(box.put(BoxKey(3), std::make_shared<Product>("Café \"molido\"", 5.0, 2.25)));
-    loop.await(box.put(BoxKey(9), std::make_shared<Sale>(
-                                      std::vector<SaleItem>{SaleItem("Pan", 1.5, 0, 2), SaleItem("Té", 3.0, 1.5, 1)},
-                                      kDate, "f47ac10b-58cc-4372-a567-0e02b2c3d479", "línea 1\nlínea 2\t\\")));
+    loop.await(
+        box.put(BoxKey(9), Sale::create(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0, 2), SaleItem("Té", 3.0, 1.5, 1)},
+                                        kDate, "f47ac10b-58cc-4372-a567-0e02b2c3d479", "línea 1\nlínea 2\t\\")));
     loop.await(box.put(BoxKey("fondo"), std::make_shared<AppSettings>("C:\\img\\a.png", "Tienda")));
   });
   const RunResult r = run({"dump", boxFile("shop").string()});
@@ -192,8 +192,8 @@ TEST_F(BrimloTool, DumpPrintsEveryValueKind) {
 
 TEST_F(BrimloTool, DumpAndVerifyLeaveADamagedFileAsItIs) {
   writeBox("sales", [](brimlo::ManualEventLoop& loop, BoxImpl& box, brimlo::BrimloImpl&) {
-    loop.await(box.put(BoxKey(0), std::make_shared<Sale>(std::vector<SaleItem>{}, kDate, "a", "")));
-    loop.await(box.put(BoxKey(1), std::make_shared<Sale>(std::vector<SaleItem>{}, kDate, "b", "")));
+    loop.await(box.put(BoxKey(0), Sale::create(std::vector<SaleItem>{}, kDate, "a", "")));
+    loop.await(box.put(BoxKey(1), Sale::create(std::vector<SaleItem>{}, kDate, "b", "")));
   });
   const fs::path file = boxFile("sales");
   const auto intactLength = fs::file_size(file);
@@ -275,8 +275,8 @@ TEST_F(BrimloTool, AFrameWithAnUnknownKeyKindIsUndecodable) {
 TEST_F(BrimloTool, CompactDropsSupersededFramesAndKeepsTheEntries) {
   writeBox("sales", [](brimlo::ManualEventLoop& loop, BoxImpl& box, brimlo::BrimloImpl&) {
     for (int i = 0; i < 20; ++i) {
-      loop.await(box.put(BoxKey(i % 4), std::make_shared<Sale>(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0, i + 1)},
-                                                               kDate, "id" + std::to_string(i), "")));
+      loop.await(box.put(BoxKey(i % 4), Sale::create(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0, i + 1)}, kDate,
+                                                     "id" + std::to_string(i), "")));
     }
   });
   const fs::path file = boxFile("sales");
