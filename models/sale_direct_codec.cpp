@@ -28,6 +28,7 @@ namespace {
 using brimlo::TypeId;
 
 constexpr int kTableFields = 4;
+constexpr std::size_t kKeptScratchLines = 256;
 // Below the sale's own level: the list of lines, a line, and a line's field.
 constexpr int kLevelsBelowSale = 3;
 
@@ -266,6 +267,31 @@ bool fitsAsString(std::string_view s) {
   return s.size() <= std::numeric_limits<std::uint32_t>::max() && !brimlo::utf8::firstInvalidByte(s);
 }
 
+/// The lines of the sale being read, gathered until their count is known
+/// and the sale's block can be allocated. The vector is this thread's and
+/// keeps its room from sale to sale, up to kKeptScratchLines lines, so a
+/// ledger's reopen does not allocate it anew per sale; it is left empty on
+/// every way out, so no line outlives the sale read.
+class LineScratch {
+ public:
+  LineScratch() : lines_(kept()) {}
+  ~LineScratch() {
+    lines_.clear();
+    if (lines_.capacity() > kKeptScratchLines) lines_ = std::vector<SaleItem>();
+  }
+  LineScratch(const LineScratch&) = delete;
+  LineScratch& operator=(const LineScratch&) = delete;
+
+  std::vector<SaleItem>& lines() noexcept { return lines_; }
+
+ private:
+  static std::vector<SaleItem>& kept() {
+    thread_local std::vector<SaleItem> lines;
+    return lines;
+  }
+  std::vector<SaleItem>& lines_;
+};
+
 }  // namespace
 
 std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
@@ -273,10 +299,8 @@ std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
   std::uint8_t count;
   if (!in.byte(count) || count != kTableFields) return nullptr;
   FieldOrder fields;
-  // The lines are gathered here and then moved into the sale's block, which
-  // is allocated once their count is known; the scratch keeps its capacity.
-  thread_local std::vector<SaleItem> lines;
-  lines.clear();
+  LineScratch scratch;
+  std::vector<SaleItem>& lines = scratch.lines();
   brimlo::DateTime date;
   std::string_view id, comment;
   for (int i = 0; i < kTableFields; ++i) {
@@ -308,7 +332,6 @@ std::shared_ptr<Sale> readSaleDirect(brimlo::BinaryReader& reader) {
     if (!ok) return nullptr;
   }
   auto sale = Sale::create(std::move(lines), date, id, comment);
-  lines.clear();
   reader.skip(in.consumed());
   return sale;
 }

@@ -85,7 +85,7 @@ void EditSaleScreenState::setRouteArguments(const QVariantMap& arguments) {
   saleKey_ = actualSale_->key();
   saleId_ = actualSale_->id();
   saleDate_ = actualSale_->date();
-  comment_ = QString::fromUtf8(actualSale_->comment().data(), qsizetype(actualSale_->comment().size()));
+  comment_ = QString::fromUtf8(actualSale_->comment());
   items_.reset({actualSale_->items().begin(), actualSale_->items().end()});
   emit saleChanged();
   emit saleDateChanged();

@@ -57,7 +57,7 @@ bool keyLessThan(const brimlo::BoxKey& a, const brimlo::BoxKey& b) { return brim
 std::string lowercased(std::string_view text) {
   std::string out;
   if (lowercaseLatin1(text, out)) return out;
-  return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().toStdString();
+  return QString::fromUtf8(text).toLower().toStdString();
 }
 
 // --- SearchTexts ------------------------------------------------------------

@@ -41,13 +41,13 @@ QVariant SalesListModel::data(const QModelIndex& index, int role) const {
   const Sale& sale = index_.sale(slotAt(std::size_t(index.row())));
   switch (role) {
     case SaleIdRole:
-      return QString::fromUtf8(sale.id().data(), qsizetype(sale.id().size()));
+      return QString::fromUtf8(sale.id());
     case ItemLinesRole:
       return itemLines(sale);
     case MoreItemsRole:
       return moreItemsText(sale);
     case CommentRole:
-      return QString::fromUtf8(sale.comment().data(), qsizetype(sale.comment().size()));
+      return QString::fromUtf8(sale.comment());
     case DateTextRole:
       return shortDateText(sale.date());
     case RevenueTextRole:

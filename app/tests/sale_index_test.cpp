@@ -43,9 +43,7 @@ using MicrosRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
 // sales of `box`, in key order, that `search` and `range` keep.
 std::vector<std::string> plainFilter(const brimlo::BoxBaseImpl& box, const QString& search, MicrosRange range) {
   const QString needle = search.toLower();
-  const auto holds = [&](std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().contains(needle);
-  };
+  const auto holds = [&](std::string_view text) { return QString::fromUtf8(text).toLower().contains(needle); };
   std::vector<std::string> ids;
   box.forEach([&](const brimlo::BoxKey&, const brimlo::Value& value) {
     const auto sale = value.recordAs<Sale>();

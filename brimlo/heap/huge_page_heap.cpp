@@ -20,4 +20,10 @@
 // where the system gives them only on advice (Debian's default).
 // "metadata_thp:auto": jemalloc's own bookkeeping joins them once it has
 // grown past a few pages.
-const char* malloc_conf = "thp:always,metadata_thp:auto";
+// "muzzy_decay_ms:-1": memory the program no longer uses goes back to the
+// system lazily (MADV_FREE), which takes it only when it runs short, instead
+// of being unmapped. Unmapped, it would have to be faulted in again, and
+// split huge pages with it, the next time the program grows: a box reopened
+// after a restore took two to three times as long as on memory handed back
+// lazily.
+const char* malloc_conf = "thp:always,metadata_thp:auto,muzzy_decay_ms:-1";

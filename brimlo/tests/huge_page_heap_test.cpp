@@ -60,6 +60,10 @@ TEST(HugePageHeap, MallocIsJemallocWithHugePages) {
   std::size_t size = sizeof(thp);
   ASSERT_EQ(mallctl("opt.thp", &thp, &size, nullptr, 0), 0);
   EXPECT_STREQ(thp, "always");
+  ssize_t muzzyDecay = 0;
+  size = sizeof(muzzyDecay);
+  ASSERT_EQ(mallctl("opt.muzzy_decay_ms", &muzzyDecay, &size, nullptr, 0), 0);
+  EXPECT_EQ(muzzyDecay, -1);
 
   // And small blocks, as a box keeps them, lie in memory advised for huge pages.
   std::vector<std::unique_ptr<char[]>> blocks;
