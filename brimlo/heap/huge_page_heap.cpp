@@ -23,7 +23,6 @@
 // "muzzy_decay_ms:-1": memory the program no longer uses goes back to the
 // system lazily (MADV_FREE), which takes it only when it runs short, instead
 // of being unmapped. Unmapped, it would have to be faulted in again, and
-// split huge pages with it, the next time the program grows: a box reopened
-// after a restore took two to three times as long as on memory handed back
-// lazily.
+// split huge pages with it, the next time the program grows, as when a box
+// is reopened after a restore.
 const char* malloc_conf = "thp:always,metadata_thp:auto,muzzy_decay_ms:-1";
