@@ -35,14 +35,16 @@ struct Frame {
   FrameLength length;        ///< encoded length L in the file; -1 until written or read
   bool deleted = false;
 
+  Frame() = default;
   // Key and value are moved straight into the new frame rather than
   // assigned over default ones: replay makes a frame for every entry.
+  Frame(BoxKey key, Value value, bool deleted = false)
+      : key(std::move(key)), value(std::move(value)), deleted(deleted) {}
+
   static std::shared_ptr<Frame> make(BoxKey key, Value value) {
     return std::make_shared<Frame>(std::move(key), std::move(value));
   }
-  static std::shared_ptr<Frame> deletion(BoxKey key) {
-    return std::make_shared<Frame>(std::move(key), Value(), -1, FrameLength(), true);
-  }
+  static std::shared_ptr<Frame> deletion(BoxKey key) { return std::make_shared<Frame>(std::move(key), Value(), true); }
 
   bool hasLength() const noexcept { return length >= 0; }
 
