@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "models/recent_texts.h"
+
 namespace {
 
 using models::PooledText;
+using models::RecentTexts;
 
 TEST(PooledText, PooledTextsAreOneCopySharedByEveryHolderAndEveryThread) {
   const PooledText a = PooledText::pooled("Pan de barra");
@@ -32,6 +35,33 @@ TEST(PooledText, ManyNamesEachKeepTheirOwnCopy) {
     EXPECT_EQ(again.get(), name);
     EXPECT_EQ(&again.get(), first[static_cast<std::size_t>(i)]);
   }
+}
+
+// A ledger's few names must not push each other out of a thread's memo when
+// they share a set: it keeps the two met last, whole texts compared.
+TEST(RecentTexts, KeepsTheTwoTextsOfASetMetLast) {
+  std::vector<const std::string*> sameSet;  // pooled texts that all go to one set
+  for (int i = 0; sameSet.size() < 3; ++i) {
+    const std::string& text = PooledText::pooled("Producto " + std::to_string(i)).get();
+    if (sameSet.empty() || RecentTexts::setOf(text) == RecentTexts::setOf(*sameSet[0])) sameSet.push_back(&text);
+  }
+  const std::string& a = *sameSet[0];
+  const std::string& b = *sameSet[1];
+  const std::string& c = *sameSet[2];
+
+  RecentTexts memo;
+  EXPECT_EQ(memo.find(a), nullptr);
+  memo.keep(a);
+  memo.keep(b);
+  EXPECT_EQ(memo.find(std::string(a)), &a) << "found by content, giving the kept copy";
+  EXPECT_EQ(memo.find(b), &b);
+  memo.keep(b);  // met again: still the two of them
+  EXPECT_EQ(memo.find(a), &a);
+  memo.keep(c);  // a was met longest ago
+  EXPECT_EQ(memo.find(a), nullptr);
+  EXPECT_EQ(memo.find(b), &b);
+  EXPECT_EQ(memo.find(c), &c);
+  EXPECT_EQ(memo.find(a.substr(0, a.size() - 1)), nullptr);
 }
 
 TEST(PooledText, CopiesShareAPooledTextAndCopyAnOwnOne) {
