@@ -52,6 +52,14 @@ std::optional<PooledText> lineName(std::string_view name) {
   return text;
 }
 
+/// The little-endian IEEE double at `p`.
+double float64At(const std::uint8_t* p) {
+  std::uint64_t bits;
+  std::memcpy(&bits, p, 8);
+  if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+  return std::bit_cast<double>(bits);
+}
+
 /// Reads the layout from a span, never past its end; every step reports
 /// whether the bytes were there and of the expected form.
 class Cursor {
@@ -79,10 +87,7 @@ class Cursor {
   }
   bool float64(double& out) {
     if (left() < 8) return false;
-    std::uint64_t bits;
-    std::memcpy(&bits, bytes_.data() + at_, 8);
-    if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
-    out = std::bit_cast<double>(bits);
+    out = float64At(bytes_.data() + at_);
     at_ += 8;
     return true;
   }
@@ -97,6 +102,9 @@ class Cursor {
   }
   /// A string value (id 4, count, UTF-8 bytes).
   bool string(std::string_view& out) { return unverifiedString(out) && isUtf8(out); }
+  /// The next `count` bytes, or nullptr when fewer are left; consumes nothing.
+  const std::uint8_t* peek(std::size_t count) const noexcept { return left() >= count ? bytes_.data() + at_ : nullptr; }
+  void skip(std::size_t count) noexcept { at_ += count; }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -137,36 +145,69 @@ class LineTypeId {
   std::uint8_t id_ = 0;
 };
 
-bool readLine(Cursor& in, LineTypeId& lineType, std::vector<SaleItem>& lines) {
-  std::uint8_t id, count;
-  if (!in.byte(id) || !lineType.accepts(id)) return false;
-  if (!in.byte(count) || count != kTableFields) return false;
-  FieldOrder fields;
+/// The fields of a line, one number of the table's 0..3 each.
+struct LineFields {
   std::string_view name;
   double price = 0, cost = 0, quantity = 0;
+};
+
+/// The fields as the writer puts them, name, price, cost and quantity in
+/// this order, read in one step. False, consuming nothing, for any other
+/// layout.
+bool readFieldsInWriterOrder(Cursor& in, LineFields& out) {
+  // After the name: three numbers of 1 + 1 + 8 bytes each, index and type id first.
+  constexpr std::size_t kNumber = 10;
+  Cursor at = in;
+  std::uint8_t index;
+  if (!at.byte(index) || index != 0 || !at.unverifiedString(out.name)) return false;
+  const std::uint8_t* p = at.peek(3 * kNumber);
+  if (p == nullptr || p[0] != 1 || p[1] != static_cast<std::uint8_t>(TypeId::Double) || p[kNumber] != 2 ||
+      p[kNumber + 1] != static_cast<std::uint8_t>(TypeId::Double) || p[2 * kNumber] != 3 ||
+      p[2 * kNumber + 1] != static_cast<std::uint8_t>(TypeId::Int))
+    return false;
+  out.price = float64At(p + 2);
+  out.cost = float64At(p + kNumber + 2);
+  out.quantity = float64At(p + 2 * kNumber + 2);
+  at.skip(3 * kNumber);
+  in = at;
+  return true;
+}
+
+/// The fields in any order, each exactly once.
+bool readFieldsOneByOne(Cursor& in, LineFields& out) {
+  FieldOrder fields;
   for (int i = 0; i < kTableFields; ++i) {
     std::uint8_t index;
     if (!in.byte(index) || !fields.take(index)) return false;
     bool ok = false;
     switch (index) {
       case 0:
-        ok = in.unverifiedString(name);
+        ok = in.unverifiedString(out.name);
         break;
       case 1:
-        ok = in.expect(TypeId::Double) && in.float64(price);
+        ok = in.expect(TypeId::Double) && in.float64(out.price);
         break;
       case 2:
-        ok = in.expect(TypeId::Double) && in.float64(cost);
+        ok = in.expect(TypeId::Double) && in.float64(out.cost);
         break;
       case 3:
-        ok = in.expect(TypeId::Int) && in.float64(quantity);
+        ok = in.expect(TypeId::Int) && in.float64(out.quantity);
         break;
     }
     if (!ok) return false;
   }
-  std::optional<PooledText> text = lineName(name);
+  return true;
+}
+
+bool readLine(Cursor& in, LineTypeId& lineType, std::vector<SaleItem>& lines) {
+  std::uint8_t id, count;
+  if (!in.byte(id) || !lineType.accepts(id)) return false;
+  if (!in.byte(count) || count != kTableFields) return false;
+  LineFields fields;
+  if (!readFieldsInWriterOrder(in, fields) && !readFieldsOneByOne(in, fields)) return false;
+  std::optional<PooledText> text = lineName(fields.name);
   if (!text) return false;
-  lines.emplace_back(std::move(*text), price, cost, brimlo::truncateToInt64(quantity));
+  lines.emplace_back(std::move(*text), fields.price, fields.cost, brimlo::truncateToInt64(fields.quantity));
   return true;
 }
 

@@ -261,6 +261,24 @@ TEST_F(SaleDirectCodec, LeavesEveryOtherTableToTheValueByValuePath) {
           .byte(3)
           .str(""),
       Enc().byte(4).byte(0).byte(10).u32(2).bytes(line),  // cut off
+      // a line in the writer's order up to a quantity stored as a double, and one cut off in its numbers
+      Enc()
+          .byte(4)
+          .byte(0)
+          .byte(10)
+          .u32(1)
+          .byte(0x21)
+          .byte(4)
+          .byte(0)
+          .str("A")
+          .byte(1)
+          .dbl(1)
+          .byte(2)
+          .dbl(0.5)
+          .byte(3)
+          .dbl(3)
+          .bytes(tail),
+      Enc().byte(4).byte(0).byte(10).u32(1).bytes(Bytes(line.begin(), line.end() - 9)),
       Enc().byte(4).byte(0).byte(10).u32(0xFFFFFFFF).bytes(line).bytes(tail),
       Enc()
           .byte(4)
