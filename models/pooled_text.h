@@ -16,7 +16,7 @@ namespace models {
 /// text. A moved-from text is empty. Thread-safe like a std::string.
 class PooledText {
  public:
-  PooledText() noexcept : bits_(reinterpret_cast<std::uintptr_t>(&empty())) {}
+  PooledText() noexcept = default;
   explicit PooledText(std::string text)
       : bits_(reinterpret_cast<std::uintptr_t>(new std::string(std::move(text))) | kOwn) {}
   /// The pooled copy of `text`, or a text of its own when the pool is full.
@@ -32,7 +32,7 @@ class PooledText {
     if (own()) delete text();
   }
 
-  const std::string& get() const noexcept { return *text(); }
+  const std::string& get() const noexcept { return bits_ == kEmpty ? empty() : *text(); }
   /// Whether this is one of the pooled texts, whose `get()` lives as long as
   /// the program and may be kept by plain reference.
   bool isPooled() const noexcept { return !own(); }
@@ -43,14 +43,18 @@ class PooledText {
 
  private:
   static constexpr std::uintptr_t kOwn = 1;  // std::string's alignment leaves the low bit free
+  // The empty text, as a default-made or moved-from text holds it. Not a
+  // pointer to an empty string: a ledger's reopen moves every line once or
+  // twice, and a move then only writes a zero.
+  static constexpr std::uintptr_t kEmpty = 0;
   static const std::string& empty() noexcept;
 
   explicit PooledText(std::uintptr_t bits) noexcept : bits_(bits) {}
   bool own() const noexcept { return (bits_ & kOwn) != 0; }
   std::string* text() const noexcept { return reinterpret_cast<std::string*>(bits_ & ~kOwn); }
-  std::uintptr_t release() noexcept { return std::exchange(bits_, reinterpret_cast<std::uintptr_t>(&empty())); }
+  std::uintptr_t release() noexcept { return std::exchange(bits_, kEmpty); }
 
-  std::uintptr_t bits_;
+  std::uintptr_t bits_ = kEmpty;
 };
 
 }  // namespace models
