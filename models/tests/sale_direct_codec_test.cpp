@@ -203,6 +203,9 @@ TEST_F(SaleDirectCodec, ReadsWhatTheValueByValuePathReads) {
 TEST_F(SaleDirectCodec, LeavesEveryOtherTableToTheValueByValuePath) {
   const Bytes line = Enc().byte(0x21).byte(4).byte(0).str("A").byte(1).dbl(1).byte(2).dbl(0.5).byte(3).integer(3);
   const Bytes tail = Enc().byte(1).dateTime(5, false).byte(2).str("id").byte(3).str("c");
+  const auto oneLine = [&](const Bytes& ofLine) -> Bytes {
+    return Enc().byte(4).byte(0).byte(10).u32(1).bytes(ofLine).bytes(tail);
+  };
   const Bytes tables[] = {
       // fields in another order, and a line's fields too
       Enc()
@@ -230,22 +233,7 @@ TEST_F(SaleDirectCodec, LeavesEveryOtherTableToTheValueByValuePath) {
       Enc().byte(5).byte(0).byte(10).u32(0).byte(0).byte(10).u32(1).bytes(line).bytes(tail),  // a repeated field
       Enc().byte(4).byte(0).byte(10).u32(1).bytes(line).byte(1).byte(16).f64(5).byte(2).str("id").byte(3).str("c"),
       Enc().byte(4).byte(0).byte(5).u32(0).bytes(tail),  // an empty list of another kind
-      Enc()
-          .byte(4)
-          .byte(0)
-          .byte(10)
-          .u32(1)
-          .byte(0x21)
-          .byte(4)
-          .byte(0)
-          .str("A")
-          .byte(1)
-          .integer(1)
-          .byte(2)
-          .dbl(0)
-          .byte(3)
-          .integer(3)
-          .bytes(tail),
+      oneLine(Enc().byte(0x21).byte(4).byte(0).str("A").byte(1).integer(1).byte(2).dbl(0).byte(3).integer(3)),
       Enc()
           .byte(4)
           .byte(0)
@@ -262,22 +250,7 @@ TEST_F(SaleDirectCodec, LeavesEveryOtherTableToTheValueByValuePath) {
           .str(""),
       Enc().byte(4).byte(0).byte(10).u32(2).bytes(line),  // cut off
       // a line in the writer's order up to a quantity stored as a double, and one cut off in its numbers
-      Enc()
-          .byte(4)
-          .byte(0)
-          .byte(10)
-          .u32(1)
-          .byte(0x21)
-          .byte(4)
-          .byte(0)
-          .str("A")
-          .byte(1)
-          .dbl(1)
-          .byte(2)
-          .dbl(0.5)
-          .byte(3)
-          .dbl(3)
-          .bytes(tail),
+      oneLine(Enc().byte(0x21).byte(4).byte(0).str("A").byte(1).dbl(1).byte(2).dbl(0.5).byte(3).dbl(3)),
       Enc().byte(4).byte(0).byte(10).u32(1).bytes(Bytes(line.begin(), line.end() - 9)),
       Enc().byte(4).byte(0).byte(10).u32(0xFFFFFFFF).bytes(line).bytes(tail),
       Enc()
