@@ -34,14 +34,16 @@ import os, struct, sys, time, zipfile, zlib
 zp, d = sys.argv[1], sys.argv[2]
 data = open(zp, 'rb').read()
 eocd = data.rindex(b'PK\x05\x06')
-_, _, _, _, count, _, pos, comment = struct.unpack('<IHHHHIIH', data[eocd:eocd + 22])
+_, disk, cddisk, ondisk, count, cdsize, pos, comment = struct.unpack('<IHHHHIIH', data[eocd:eocd + 22])
 assert comment == 0 and eocd + 22 == len(data), 'archive comment'
+assert (disk, cddisk, ondisk) == (0, 0, count), 'disk numbers'
+assert pos + cdsize == eocd, 'central directory bounds: no Zip64 end records'
 names = []
 for _ in range(count):
-    (sig, made, need, flag, method, mtime, mdate, crc, csize, usize, nlen, xlen, clen, _, _, eattr,
+    (sig, made, need, flag, method, mtime, mdate, crc, csize, usize, nlen, xlen, clen, diskstart, _, eattr,
      loff) = struct.unpack('<IHHHHHHIIIHHHHHII', data[pos:pos + 46])
     name = data[pos + 46:pos + 46 + nlen].decode('utf-8')
-    assert sig == 0x02014b50
+    assert sig == 0x02014b50 and diskstart == 0
     assert (made, need, flag, method, xlen, clen) == (20, 20, 0x800, 8, 0, 0), (name, made, need, hex(flag), method, xlen, clen)
     st = os.stat(os.path.join(d, name))
     assert eattr == st.st_mode << 16, (name, eattr)
