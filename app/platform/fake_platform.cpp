@@ -6,7 +6,7 @@ namespace quilvo {
 
 brimlo::Future<std::string> FakeDocumentsDirectory::path() {
   ++calls;
-  if (failure) return brimlo::Future<std::string>::failed(std::runtime_error(*failure));
+  if (failure && calls > answersBeforeFailure) return brimlo::Future<std::string>::failed(std::runtime_error(*failure));
   return brimlo::Future<std::string>::ready(dir);
 }
 

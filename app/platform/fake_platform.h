@@ -21,6 +21,7 @@ class FakeDocumentsDirectory final : public DocumentsDirectory {
 
   std::string dir;
   std::optional<std::string> failure;  ///< set: path() fails with this message
+  int answersBeforeFailure = 0;        ///< calls that still answer before `failure` applies
   int calls = 0;
 };
 

@@ -135,14 +135,38 @@ std::string describeCode(int code) {
   }
 }
 
+// The DOS date counts years from 1980 in seven bits, and minizip lets a year
+// outside 1980 to 2107 spill into the other fields (month 15, hour 31): such a
+// time is held to the nearest end of the range instead.
+std::tm representableInDos(const std::tm& time) {
+  std::tm held{};
+  if (time.tm_year + 1900 < 1980) {
+    held.tm_year = 1980 - 1900;
+    held.tm_mday = 1;
+    return held;
+  }
+  if (time.tm_year + 1900 > 2107) {
+    held.tm_year = 2107 - 1900;
+    held.tm_mon = 11;
+    held.tm_mday = 31;
+    held.tm_hour = 23;
+    held.tm_min = 59;
+    held.tm_sec = 58;
+    return held;
+  }
+  return time;
+}
+
 // minizip 1.1 never finds an end record that starts at offset 0, which is
-// where the whole of an archive without entries (and without a comment) is:
-// 22 bytes, the signature and zeros.
+// where an archive without entries has it: the signature, zeros and the
+// archive comment's length (bytes 20 and 21), followed by that comment.
 bool isEmptyArchive(brimlo::FileSystem& fileSystem, const std::string& path) {
-  static const std::uint8_t kEmpty[22] = {'P', 'K', 5, 6};
+  static const std::uint8_t kEmpty[20] = {'P', 'K', 5, 6};
   try {
     const std::vector<std::uint8_t> bytes = fileSystem.readAll(path);
-    return bytes.size() == sizeof kEmpty && std::equal(bytes.begin(), bytes.end(), kEmpty);
+    if (bytes.size() < 22 || !std::equal(std::begin(kEmpty), std::end(kEmpty), bytes.begin())) return false;
+    const std::size_t commentLength = bytes[20] | std::size_t(bytes[21]) << 8;
+    return bytes.size() == 22 + commentLength;
   } catch (const std::exception&) {
     return false;
   }
@@ -164,9 +188,10 @@ ZipWriter::~ZipWriter() {
 }
 
 void ZipWriter::addEntry(const std::string& name, const std::vector<std::uint8_t>& data, std::uint32_t unixMode,
-                         const std::tm& modified) {
+                         const std::tm& modifiedAt) {
   if (!zip_) throw ZipError("The ZIP file is closed");
   auto zip = static_cast<zipFile>(zip_);
+  const std::tm modified = representableInDos(modifiedAt);
   zip_fileinfo info{};
   info.tmz_date.tm_sec = uInt(modified.tm_sec);
   info.tmz_date.tm_min = uInt(modified.tm_min);

@@ -42,7 +42,8 @@ class ZipWriter {
 
   /// Adds one entry holding `data`. `unixMode` goes into the external
   /// attributes (shifted left by 16); `modified` is the local time written
-  /// into the DOS date and time fields.
+  /// into the DOS date and time fields, held to the range they can hold
+  /// (1980-01-01 00:00:00 to 2107-12-31 23:59:58).
   void addEntry(const std::string& name, const std::vector<std::uint8_t>& data, std::uint32_t unixMode,
                 const std::tm& modified);
   /// Writes the central directory and closes the file.

@@ -78,11 +78,25 @@ void discardStagedQuietly(brimlo::FileSystem& fileSystem, const Paths& paths) {
   }
 }
 
-/// Moves every staged file into place; the marker says this must finish.
+bool isEmptyFile(brimlo::FileSystem& fileSystem, const std::string& path) {
+  return fileSystem.open(path, brimlo::OpenMode::Read)->length() == 0;
+}
+
+/// Moves every staged file into place; the marker says this must finish. An
+/// empty staged file stands for a box the ZIP file does not hold (a box file
+/// taken from it is never empty): that box file is deleted, not replaced,
+/// so the directory shows what the ZIP file brought. Safe to run again.
 void completeCommitted(brimlo::FileSystem& fileSystem, const Paths& paths) {
   for (const char* box : kBoxes) removeIfExists(fileSystem, paths.lockFile(box));
   for (const char* box : kBoxes) {
-    if (fileSystem.exists(paths.staged(box))) fileSystem.renameOver(paths.staged(box), paths.boxFile(box));
+    const std::string staged = paths.staged(box);
+    if (!fileSystem.exists(staged)) continue;
+    if (isEmptyFile(fileSystem, staged)) {
+      removeIfExists(fileSystem, paths.boxFile(box));
+      fileSystem.remove(staged);
+    } else {
+      fileSystem.renameOver(staged, paths.boxFile(box));
+    }
   }
   fileSystem.syncDirectory(paths.dir());
   fileSystem.remove(paths.marker());
@@ -153,7 +167,8 @@ StagedRestore stageRestore(brimlo::FileSystem& fileSystem, const std::string& zi
       written[box] = true;
       staged.extractedNames << QString::fromStdString(name);
     }
-    // A box the ZIP file does not hold starts empty, as after deleting it.
+    // A box the ZIP file does not hold is deleted by the commit: an empty
+    // staged file marks it.
     for (const char* box : kBoxes) {
       if (!written.count(box)) writeDurably(fileSystem, paths.staged(box), [](brimlo::File&) {});
     }
@@ -200,17 +215,10 @@ brimlo::Future<void> rootAgain(brimlo::BrimloImpl& root, Platform& platform) {
 // GCC 12 mishandles temporaries inside co_await expressions: awaited calls
 // take named values only.
 brimlo::Future<QStringList> reopenBoxesAfterRestore(brimlo::BrimloImpl& root, Platform& platform) {
+  // Without a root no box can open: that ends the restore, it is no status.
+  co_await rootAgain(root, platform);
   QStringList lines;
   std::exception_ptr failure;
-  try {
-    co_await rootAgain(root, platform);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    lines << QStringLiteral("Error: Failed to reopen boxes - ") + QString::fromStdString(describeError(failure));
-    co_return lines;
-  }
   // A failed registration is passed over: opening then reports it.
   try {
     if (!root.isAdapterRegistered(0)) root.registerAdapter<Product>(std::make_shared<ProductAdapter>());

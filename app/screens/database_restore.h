@@ -13,8 +13,10 @@
 //    ZIP file does not hold gets an empty one. Nothing live is touched.
 // 2. The boxes are closed (UI thread).
 // 3. commitRestore: writes and flushes the marker "quilvo-restore.commit"
-//    (the point of no return), moves every staged file over its box file,
-//    deletes stale lock files, flushes the directory, deletes the marker.
+//    (the point of no return), moves every staged file over its box file
+//    (an empty one deletes its box file instead: that box starts empty, as
+//    without a file), deletes stale lock files, flushes the directory,
+//    deletes the marker.
 // 4. The boxes are reopened (UI thread), also after any failure.
 //
 // recoverInterruptedRestore, run at every start and after a failed commit,
@@ -68,7 +70,8 @@ RestoreRecovery recoverInterruptedRestore(brimlo::FileSystem& fileSystem, const 
 /// Steps 12 to 14 of a restore, on the UI thread: roots `root` in the
 /// documents directory again, registers the missing record codecs and
 /// reopens "products", "settings" and "sales", with a fall-back to untyped
-/// boxes. Gives the box status lines; never fails.
+/// boxes. Gives the box status lines, which also tell of boxes that did not
+/// open; fails only when the root cannot be set again.
 brimlo::Future<QStringList> reopenBoxesAfterRestore(brimlo::BrimloImpl& root, Platform& platform);
 
 /// The report of a finished restore.

@@ -31,8 +31,10 @@ brimlo::Future<BackupOutcome> backupInBackground(brimlo::FileSystem& fileSystem,
 
 // GCC 12 mishandles temporaries inside co_await expressions, so the
 // coroutines below await plain calls on named values only.
-brimlo::Future<void> runBackup(Screen screen, Platform& platform, brimlo::FileSystem& fileSystem,
-                               QString businessName) {
+
+/// The name field's text names the file when the path is built, after the
+/// waits; `pressedName` only when the screen is gone by then.
+brimlo::Future<void> runBackup(Screen screen, Platform& platform, brimlo::FileSystem& fileSystem, QString pressedName) {
   std::exception_ptr failure;
   bool granted = false;
   std::string dir;
@@ -45,7 +47,8 @@ brimlo::Future<void> runBackup(Screen screen, Platform& platform, brimlo::FileSy
     } else {
       co_await delay(kBackupPauseMs);
       dir = co_await platform.documentsDirectory().path();
-      zipPath = dir + "/" + backupFileName(businessName, QDateTime::currentDateTime()).toStdString();
+      const QString name = screen ? screen->businessName() : pressedName;
+      zipPath = dir + "/" + backupFileName(name, QDateTime::currentDateTime()).toStdString();
       outcome = co_await backupInBackground(fileSystem, dir, zipPath);
       if (screen && !outcome.files.empty()) {
         screen->_showSuccessDialog(QString::fromUtf8("Backup Creado Exitosamente"), backupReport(outcome));
@@ -88,6 +91,15 @@ brimlo::Future<CommittedRestore> commitInBackground(brimlo::FileSystem& fileSyst
       return result;
     });
   });
+}
+
+/// After a failed restore: whatever cannot be reopened stays closed, and the
+/// failure that ended the restore is the one reported.
+brimlo::Future<void> reopenQuietly(brimlo::BrimloImpl& root, Platform& platform) {
+  try {
+    co_await reopenBoxesAfterRestore(root, platform);
+  } catch (...) {
+  }
 }
 
 brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platform& platform) {
@@ -133,8 +145,8 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
     failure = std::current_exception();
   }
   if (failure) {
-    // Whatever failed, the shop gets its boxes back.
-    if (boxesClosed) boxLines = co_await reopenBoxesAfterRestore(root, platform);
+    // Whatever failed, the shop gets its boxes back where it can.
+    if (boxesClosed) co_await reopenQuietly(root, platform);
     if (screen) {
       screen->_showErrorDialog(QString::fromUtf8("Ocurrió un error durante la restauración:\n\n") + errorText(failure) +
                                QString::fromUtf8("\n\nStack trace:\n") + QString::fromStdString(stackTraceOf(failure)));

@@ -33,11 +33,9 @@ const Files kOld = {{"products.brimlo", "old products"},
                     {"settings.brimlo", "old settings"},
                     {"settings.lock", ""},
                     {"otro.brimlo", "another program's"}};
-// "settings" is not in the ZIP file: it starts empty.
-const Files kNew = {{"products.brimlo", "new products"},
-                    {"sales.brimlo", "new sales"},
-                    {"settings.brimlo", ""},
-                    {"otro.brimlo", "another program's"}};
+// "settings" is not in the ZIP file: its box file is gone, so it starts empty.
+const Files kNew = {
+    {"products.brimlo", "new products"}, {"sales.brimlo", "new sales"}, {"otro.brimlo", "another program's"}};
 
 struct Shop {
   Shop() {

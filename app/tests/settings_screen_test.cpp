@@ -34,14 +34,16 @@ import os, struct, sys, time, zipfile, zlib
 zp, d = sys.argv[1], sys.argv[2]
 data = open(zp, 'rb').read()
 eocd = data.rindex(b'PK\x05\x06')
-_, _, _, _, count, _, pos, comment = struct.unpack('<IHHHHIIH', data[eocd:eocd + 22])
+_, disk, cddisk, ondisk, count, cdsize, pos, comment = struct.unpack('<IHHHHIIH', data[eocd:eocd + 22])
 assert comment == 0 and eocd + 22 == len(data), 'archive comment'
+assert (disk, cddisk, ondisk) == (0, 0, count), 'disk numbers'
+assert pos + cdsize == eocd, 'central directory bounds: no Zip64 end records'
 names = []
 for _ in range(count):
-    (sig, made, need, flag, method, mtime, mdate, crc, csize, usize, nlen, xlen, clen, _, _, eattr,
+    (sig, made, need, flag, method, mtime, mdate, crc, csize, usize, nlen, xlen, clen, diskstart, _, eattr,
      loff) = struct.unpack('<IHHHHHHIIIHHHHHII', data[pos:pos + 46])
     name = data[pos + 46:pos + 46 + nlen].decode('utf-8')
-    assert sig == 0x02014b50
+    assert sig == 0x02014b50 and diskstart == 0
     assert (made, need, flag, method, xlen, clen) == (20, 20, 0x800, 8, 0, 0), (name, made, need, hex(flag), method, xlen, clen)
     st = os.stat(os.path.join(d, name))
     assert eattr == st.st_mode << 16, (name, eattr)
@@ -272,6 +274,23 @@ class SettingsScreenTest : public QObject {
     QVERIFY(!state.busy());
   }
 
+  // The name is the field's text when the path is built: one typed while
+  // the permission is asked for names the file.
+  void backupTakesTheNameWhenThePathIsBuilt() {
+    AppTestEnvironment env;
+    env.fakes().permissions->answerLater = true;
+    SettingsScreenState state;
+    state.setPlatform(&env.platform());
+    state.setBusinessName("Antes");
+    state.backupBrimloDatabase();
+    state.setBusinessName(QString::fromUtf8("Después"));
+    env.fakes().permissions->answer(true);
+    waitFor(state.lastOperation(), 60000);
+    const QStringList zips = zipFilesIn(env.documentsDir());
+    QCOMPARE(zips.size(), 1);
+    QVERIFY2(zips.first().startsWith(QString::fromUtf8("Después_backup_")), qPrintable(zips.first()));
+  }
+
   void backupRefusedWithoutPermission() {
     AppTestEnvironment env;
     env.fakes().permissions->granted = false;
@@ -403,6 +422,10 @@ class SettingsScreenTest : public QObject {
     waitFor(state.lastOperation(), 60000);
     QCOMPARE(success.size(), 1);
     QVERIFY(success[0][1].toString().contains(QString::fromUtf8("Archivos restaurados:\n  • sales.brimlo\n")));
+    // The directory as the restore left it: the boxes the ZIP file does not
+    // hold have no file until they are opened again.
+    QCOMPARE(success[0][1].toString().section(QString::fromUtf8("📋 Archivos finales en directorio:\n"), 1),
+             QString::fromUtf8("  • sales.brimlo (%1 bytes)").arg(sales.size()));
     QCOMPARE(env.salesBox()->length(), std::size_t(2));
     QCOMPARE(env.productsBox()->length(), std::size_t(0));  // not in the ZIP: starts empty
     // Nothing lands beside the documents directory or in a sub-directory.
@@ -422,6 +445,8 @@ class SettingsScreenTest : public QObject {
     QTest::addColumn<QString>("snackBar");      // empty: an error dialog
     QTest::addColumn<QString>("dialogPrefix");  // the error text after the fixed opening
     QTest::newRow("empty zip") << "empty" << QString::fromUtf8("El archivo ZIP está vacío") << "";
+    QTest::newRow("empty zip with a comment")
+        << "empty, commented" << QString::fromUtf8("El archivo ZIP está vacío") << "";
     QTest::newRow("only a csv") << "csv" << QString::fromUtf8("No se encontraron archivos válidos de Brimlo en el ZIP")
                                 << "";
     QTest::newRow("0-byte box file") << "zero"
@@ -455,6 +480,11 @@ class SettingsScreenTest : public QObject {
     const QString zipPath = elsewhere.filePath("in.zip");
     const std::string box = readBytes(env.documentsDir() + "/sales.brimlo").toStdString();
     if (kind == "empty") writeZip(zipPath, {});
+    if (kind == "empty, commented")
+      writeBytes(zipPath, QByteArray("PK\x05\x06", 4) + QByteArray(16, '\0') +
+                              QByteArray("\x05\x00"
+                                         "vacio",
+                                         7));
     if (kind == "csv") writeZip(zipPath, {{"ventas_export.csv", "a;b\n"}});
     if (kind == "zero") writeZip(zipPath, {{"sales.brimlo", ""}, {"products.lock", ""}});
     if (kind == "foreign") {
@@ -526,6 +556,34 @@ class SettingsScreenTest : public QObject {
     QVERIFY(!state.busy());
     QCOMPARE(snapshot(env.documentsDir()), before);
     verifyBoxesOpenAndTyped();
+  }
+
+  // The documents directory is gone when the engine is rooted again: no box
+  // can open, and the restore ends with the error dialog, not a report.
+  void restoreEndsInErrorWhenTheRootCannotBeSetAgain() {
+    AppTestEnvironment env;
+    seedShop(env, "Tienda", 1, 2);
+    QTemporaryDir elsewhere;
+    const QString zipPath = elsewhere.filePath("in.zip");
+    writeZip(zipPath, {{"sales.brimlo", readBytes(env.documentsDir() + "/sales.brimlo").toStdString()}});
+
+    SettingsScreenState state;
+    state.setPlatform(&env.platform());
+    QSignalSpy errors(&state, &SettingsScreenState::errorDialogRequested);
+    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
+    env.fakes().filePicker->answer = zipPath;
+    FakeDocumentsDirectory& documents = *env.fakes().documentsDirectory;
+    documents.failure = "sin documentos";
+    documents.answersBeforeFailure = documents.calls + 1;  // the restore's own lookup still answers
+    state.restoreBrimloDatabase();
+    waitFor(state.lastOperation(), 60000);
+    QCOMPARE(success.size(), 0);
+    QCOMPARE(errors.size(), 1);
+    const QString text = errors[0][0].toString();
+    QVERIFY2(text.startsWith(
+                 QString::fromUtf8("Ocurrió un error durante la restauración:\n\nsin documentos\n\nStack trace:\n")),
+             qPrintable(text));
+    QVERIFY(!state.busy());
   }
 
   void unknownRecordTypesFallBackToUntypedBoxes() {
