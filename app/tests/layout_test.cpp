@@ -39,6 +39,7 @@ class LayoutTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::newRow("success") << "success";
     QTest::newRow("error") << "error";
+    QTest::newRow("alert") << "alert";
     QTest::newRow("neutral") << "";
   }
   void messageBarLeavesNewSaleClear() {
