@@ -50,58 +50,13 @@ Page {
         anchors.margins: 16
         spacing: 12
 
-        // Outlined, two lines high, scrolling inside past the second line; the
-        // label sits on the frame's top edge and stays there while text is typed.
-        Item {
+        OutlinedCommentField {
+            id: commentField
             objectName: "commentBox"
             Layout.fillWidth: true
             Layout.topMargin: 8
-            implicitHeight: commentScroll.height
-
-            ScrollView {
-                id: commentScroll
-                objectName: "commentScroll"
-                width: parent.width
-                height: 2 * commentMetrics.lineSpacing + commentField.topPadding + commentField.bottomPadding
-                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-
-                TextArea {
-                    id: commentField
-                    objectName: "commentField"
-                    wrapMode: TextEdit.Wrap
-                    leftPadding: 12
-                    rightPadding: 12
-                    topPadding: 12
-                    bottomPadding: 12
-                    Accessible.name: commentLabel.text
-                    background: null
-                    // Enter types a line break; Tab moves on, as everywhere else.
-                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
-                }
-                background: Rectangle {
-                    radius: 4
-                    color: "white"
-                    border.width: commentField.activeFocus ? 2 : 1
-                    border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
-                }
-            }
-            FontMetrics {
-                id: commentMetrics
-                font: commentField.font
-            }
-            Label {
-                id: commentLabel
-                objectName: "commentLabel"
-                x: 8
-                y: -height / 2
-                leftPadding: 4
-                rightPadding: 4
-                text: "Comentario (opcional)"
-                font.pixelSize: 12
-                color: commentField.activeFocus ? Material.accentColor : "#757575"
-                background: Rectangle { color: "#FAFAFA" }
-            }
+            label: "Comentario (opcional)"
+            labelBackground: "#FAFAFA"
         }
 
         ListView {

@@ -204,7 +204,9 @@ Item {
                             padding: 4
                             leftPadding: 0
                             focusPolicy: Qt.StrongFocus
-                            Accessible.name: "Escribir un email de contacto"
+                            // Named as it reads; what it does goes in the description.
+                            Accessible.name: "Email"
+                            Accessible.description: "Escribir un email de contacto"
                             Accessible.onPressAction: emailLink.clicked()
                             FocusRing { radiusOfRing: 4 }
                             onClicked: drawerState.launchEmail()

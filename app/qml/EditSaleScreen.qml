@@ -129,27 +129,15 @@ Page {
                     }
                 }
 
-                TextArea {
+                OutlinedCommentField {
                     id: commentField
-                    objectName: "commentField"
+                    objectName: "commentBox"
                     Layout.fillWidth: true
-                    Layout.maximumHeight: 2 * font.pixelSize * 1.4 + topPadding + bottomPadding + 4
+                    Layout.topMargin: 6
+                    label: "Comentario"
+                    labelBackground: "white"
                     text: editState.comment
                     onTextChanged: editState.comment = text
-                    placeholderText: "Comentario"
-                    wrapMode: TextEdit.Wrap
-                    leftPadding: 12
-                    rightPadding: 12
-                    topPadding: 12
-                    bottomPadding: 12
-                    Accessible.name: "Comentario"
-                    background: Rectangle {
-                        implicitHeight: 56
-                        radius: 4
-                        color: "white"
-                        border.width: commentField.activeFocus ? 2 : 1
-                        border.color: commentField.activeFocus ? Material.accentColor : "#9E9E9E"
-                    }
                 }
 
                 SummaryRow {

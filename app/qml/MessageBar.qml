@@ -5,7 +5,8 @@ import Quilvo
 
 // The window's message bar. show(text, kind):
 //   ""        neutral dark bar across the bottom edge
-//   "error"   red bar floating above the bottom edge
+//   "alert"   red bar floating above the bottom edge, text only
+//   "error"   red floating bar, 16 px margin, radius 12, white error icon
 //   "success" green floating bar, 16 px margin, radius 12, white check icon
 // A new message replaces the one showing; each stays four seconds.
 // `clearance` is the height the bar takes up from the bottom edge while it
@@ -17,7 +18,9 @@ Item {
 
     property string text
     property string kind
-    readonly property bool floating: kind === "error" || kind === "success"
+    // The error and success bars carry an icon and round corners.
+    readonly property bool withIcon: kind === "error" || kind === "success"
+    readonly property bool floating: withIcon || kind === "alert"
     readonly property bool showing: bar.shown
     readonly property real clearance: bar.shown ? bar.height + bar.anchors.bottomMargin : 0
 
@@ -45,8 +48,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: root.floating ? 16 : 0
         height: Math.max(48, row.implicitHeight + 28)
-        radius: root.kind === "success" ? 12 : (root.floating ? 4 : 0)
-        color: root.kind === "success" ? "#43A047" : root.kind === "error" ? "#E53935" : "#323232"
+        radius: root.withIcon ? 12 : (root.floating ? 4 : 0)
+        color: root.kind === "success" ? "#43A047" : root.floating ? "#E53935" : "#323232"
         opacity: shown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
@@ -59,8 +62,9 @@ Item {
             spacing: 12
 
             Icon {
-                visible: root.kind === "success"
-                name: "check_circle"
+                objectName: "messageBarIcon"
+                visible: root.withIcon
+                name: root.kind === "success" ? "check_circle" : "error"
                 color: "white"
                 size: 22
             }

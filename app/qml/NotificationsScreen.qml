@@ -95,9 +95,9 @@ Page {
                 selectedTextColor: "white"
                 font.pixelSize: 15
                 activeFocusOnTab: true
+                // Read out as what it shows, as a label is; the app bar names the screen.
                 Accessible.role: Accessible.StaticText
-                Accessible.name: "Novedades"
-                Accessible.description: getText(0, length)
+                Accessible.name: getText(0, length)
             }
         }
     }

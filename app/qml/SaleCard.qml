@@ -130,18 +130,23 @@ SwipeDelegate {
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
             // A line is the product's name, " x" and the quantity: a long name
-            // is cut short, the quantity always stays in view.
+            // is cut short, the quantity always stays in view. It is read out
+            // whole ("café x2"), as it reads on the screen.
             Repeater {
                 model: card.itemLines
                 Item {
                     id: line
                     required property string modelData
                     readonly property int split: modelData.lastIndexOf(" x")
+                    objectName: "itemLine"
                     Layout.fillWidth: true
                     implicitHeight: itemName.implicitHeight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: line.modelData
                     Label {
                         id: itemName
                         objectName: "itemName"
+                        Accessible.ignored: true
                         width: Math.min(implicitWidth, line.width - itemQuantity.implicitWidth)
                         text: line.split < 0 ? line.modelData : line.modelData.substring(0, line.split)
                         font.bold: true
@@ -151,6 +156,7 @@ SwipeDelegate {
                     Label {
                         id: itemQuantity
                         objectName: "itemQuantity"
+                        Accessible.ignored: true
                         x: itemName.width
                         text: line.split < 0 ? "" : line.modelData.substring(line.split)
                         font.bold: true

@@ -216,7 +216,7 @@ void SalesScreenState::_deleteSale(const QString& id) {
   box_->deleteKey(key);
   changedKeys_.push_back(key);
   _loadSales();
-  emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("error"));
+  emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("alert"));
 }
 
 QVariant SalesScreenState::saleAt(int row) const {

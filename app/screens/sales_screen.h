@@ -116,7 +116,8 @@ class SalesScreenState : public QObject {
   /// Forgets the range and re-filters.
   Q_INVOKABLE void clearDateRange();
   /// Deletes the first sale in key order whose id is `id` (without waiting
-  /// for the write), loads and asks for "Venta eliminada". No such sale: nothing.
+  /// for the write), loads and asks for "Venta eliminada" on a red "alert"
+  /// bar. No such sale: nothing.
   Q_INVOKABLE void _deleteSale(const QString& id);
   /// The shown sale at `row` as a record variant (the edit route's argument
   /// "sale"), or an invalid variant.

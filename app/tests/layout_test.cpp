@@ -1,11 +1,13 @@
 // The screens' layout in a real window: the message bar against the floating
-// button, the sale cards' margins and long names, the new sale's comment
-// field, and the one colour scheme of every control.
+// button, the sale cards' margins and long names, the comment fields of the
+// new-sale and edit-sale screens, and the one colour scheme of
+// every control.
 
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QtTest>
 
+#include "app_types.h"
 #include "support/app_test_env.h"
 #include "support/screen_fixtures.h"
 
@@ -39,6 +41,7 @@ class LayoutTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::newRow("success") << "success";
     QTest::newRow("error") << "error";
+    QTest::newRow("alert") << "alert";
     QTest::newRow("neutral") << "";
   }
   void messageBarLeavesNewSaleClear() {
@@ -106,25 +109,49 @@ class LayoutTest : public QObject {
              QStringLiteral("Café con leche de la casa"));
   }
 
+  // The new sale's field starts empty, the edited sale's with its comment:
+  // in both the label stays on the frame once there is text.
+  void commentFieldKeepsItsLabelAndScrollsPastTwoLines_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("startingText");
+    QTest::newRow("new sale") << "/cart"
+                              << "Comentario (opcional)"
+                              << "";
+    QTest::newRow("edited sale") << "/edit_sale"
+                                 << "Comentario"
+                                 << "mesa 2";
+  }
   void commentFieldKeepsItsLabelAndScrollsPastTwoLines() {
+    QFETCH(QString, route);
+    QFETCH(QString, label);
+    QFETCH(QString, startingText);
     AppTestEnvironment env;
     env.await(env.productsBox()->add(makeProduct("pan", 1.5)));
+    const auto sale = makeSale({SaleItem("pan", 1.5, 0, 1)}, DateTime::local(2024, 3, 4), "s", "mesa 2");
+    env.await(env.salesBox()->add(sale));
     AppTestWindow window(env);
-    window.navigator().pushRoute("/cart");
+    QVariantMap arguments;
+    if (route == "/edit_sale") arguments["sale"] = quilvo::recordToVariant(sale);
+    window.navigator().pushRoute(route, arguments);
     QTRY_VERIFY(window.stackIdle());
-    QQuickItem* cart = window.currentScreen();
-    QQuickItem* field = item(window, "commentField", cart);
-    QQuickItem* scroll = item(window, "commentScroll", cart);
-    QQuickItem* label = item(window, "commentLabel", cart);
+    QQuickItem* screen = window.currentScreen();
+    QQuickItem* field = item(window, "commentField", screen);
+    QQuickItem* scroll = item(window, "commentScroll", screen);
+    QQuickItem* labelItem = item(window, "commentLabel", screen);
+    QCOMPARE(field->property("text").toString(), startingText);
+    QVERIFY(labelItem->isVisible());
+    QCOMPARE(labelItem->property("text").toString(), label);
     const qreal lineSpacing = QFontMetricsF(field->property("font").value<QFont>()).lineSpacing();
     const qreal paddings = field->property("topPadding").toReal() + field->property("bottomPadding").toReal();
     QCOMPARE(scroll->height(), 2 * lineSpacing + paddings);
 
+    field->setProperty("text", QString());
     window.click(field);
     QTRY_VERIFY(field->hasActiveFocus());
     quilvo::testing::typeText(&window.window(), "uno");
-    QVERIFY(label->isVisible());
-    QCOMPARE(label->property("text").toString(), QStringLiteral("Comentario (opcional)"));
+    QVERIFY(labelItem->isVisible());
+    QCOMPARE(labelItem->property("text").toString(), label);
     for (const char* line : {"dos", "tres", "cuatro"}) {
       QTest::keyClick(&window.window(), Qt::Key_Return);
       quilvo::testing::typeText(&window.window(), line);
@@ -134,7 +161,7 @@ class LayoutTest : public QObject {
     auto* flickable = scroll->property("contentItem").value<QQuickItem*>();
     QVERIFY(flickable);
     QTRY_VERIFY(flickable->property("contentY").toReal() >= 2 * lineSpacing - 1);  // the typed line is in view
-    QVERIFY(label->isVisible());
+    QVERIFY(labelItem->isVisible());
   }
 
   void everyControlFollowsTheAppPalette() {

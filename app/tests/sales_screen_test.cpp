@@ -294,7 +294,7 @@ class SalesScreenTest : public QObject {
     state._deleteSale("gone");
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Venta eliminada"));
-    QCOMPARE(messages.at(0).at(1).toString(), QStringLiteral("error"));
+    QCOMPARE(messages.at(0).at(1).toString(), QStringLiteral("alert"));
     QCOMPARE(shownIds(state), QStringList{"keep"});
     QCOMPARE(box->length(), std::size_t(1));
     env.settle();
@@ -348,7 +348,7 @@ class SalesScreenTest : public QObject {
     QTRY_COMPARE(env.salesBox()->length(), std::size_t(1));
     QCOMPARE(env.salesBox()->getAt(0).recordAs<Sale>()->id(), std::string("older"));
     QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta eliminada"));
-    QCOMPARE(item(window, "messageBar")->property("kind").toString(), QStringLiteral("error"));
+    QCOMPARE(item(window, "messageBar")->property("kind").toString(), QStringLiteral("alert"));
     QTRY_COMPARE(item(window, "revenueCardAmount")->property("text").toString(), QStringLiteral("$10.00"));
     QTRY_COMPARE(item(window, "saleCard_0")->property("saleId").toString(), QStringLiteral("older"));
   }
