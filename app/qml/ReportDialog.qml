@@ -25,6 +25,8 @@ Dialog {
         open()
     }
 
+    // Drawn by the header below; the title names the dialog for screen readers.
+    title: titleText
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 480, 560)
