@@ -35,8 +35,9 @@ class StartUpError;
 ///                          program's setting; tests point it elsewhere)
 ///   MyApp.showMessage(text, kind)   the message bar at the bottom of the
 ///       window: kind "success" (green, check icon), "error" (red, error
-///       icon), "alert" (red, text only) or "" (neutral). It belongs to the window, so it stays visible while the
-///       screen that asked for it closes.
+///       icon), "alert" (red, text only) or "" (neutral). It belongs to the
+///       window, so it stays visible while the screen that asked for it
+///       closes.
 ///
 /// Exactly one MyApp may exist at a time; it must be created before QML first
 /// uses `MyApp` and outlive the QML engine's use of it. `platform` must

@@ -145,7 +145,7 @@ class LineTypeId {
   std::uint8_t id_ = 0;
 };
 
-/// The fields of a line, one number of the table's 0..3 each.
+/// A line's four fields: its table's field numbers 0 to 3.
 struct LineFields {
   std::string_view name;
   double price = 0, cost = 0, quantity = 0;
