@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "database_files.h"
+#include "platform/utf8_path.h"
 #include "platform/zip_archive.h"
 
 namespace quilvo {
@@ -18,8 +19,14 @@ struct FileStatus {
 };
 
 FileStatus statusOf(const std::string& path) {
+#ifdef _WIN32
+  struct _stat64 info {};
+  const bool found = ::_wstat64(pathFromUtf8(path).c_str(), &info) == 0;
+#else
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("Cannot read the status of " + path);
+  const bool found = ::stat(path.c_str(), &info) == 0;
+#endif
+  if (!found) throw std::runtime_error("Cannot read the status of " + path);
   FileStatus status;
   status.mode = std::uint32_t(info.st_mode);
   const std::time_t modified = info.st_mtime;
@@ -65,7 +72,7 @@ BackupOutcome writeBackup(brimlo::FileSystem& fileSystem, const std::string& dir
   check.verifyAll();
 
   std::error_code error;
-  const auto size = std::filesystem::file_size(zipPath, error);
+  const auto size = std::filesystem::file_size(pathFromUtf8(zipPath), error);
   outcome.zipSize = error ? 0 : size;
   return outcome;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/utf8_path.h"
+
 namespace quilvo {
 
 bool hasDatabaseEnding(std::string_view baseName) {
@@ -16,10 +18,10 @@ bool hasDatabaseEnding(std::string_view baseName) {
 
 std::vector<DirectoryFile> listFiles(const std::string& dir) {
   std::vector<DirectoryFile> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+  for (const auto& entry : std::filesystem::directory_iterator(pathFromUtf8(dir))) {
     std::error_code error;
     if (!entry.is_regular_file(error)) continue;  // follows links; a broken link is no file
-    files.push_back({entry.path().filename().string(), entry.path().string()});
+    files.push_back({utf8FromPath(entry.path().filename()), utf8FromPath(entry.path())});
   }
   return files;
 }
@@ -28,7 +30,7 @@ QStringList directoryLines(const std::string& dir) {
   QStringList lines;
   for (const DirectoryFile& file : listFiles(dir)) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(file.path, error);
+    const auto size = std::filesystem::file_size(pathFromUtf8(file.path), error);
     lines << QStringLiteral("%1 (%2 bytes)").arg(QString::fromStdString(file.name)).arg(error ? 0 : size);
   }
   return lines;

@@ -11,6 +11,7 @@
 #include "models/sale.h"
 #include "models/settings.h"
 #include "platform/qt_event_loop.h"
+#include "platform/utf8_path.h"
 #include "platform/zip_archive.h"
 #include "start_up.h"
 
@@ -112,7 +113,7 @@ void checkFits(const ZipEntry& entry, const std::string& name) {
 
 void checkFreeSpace(const std::string& dir, std::uint64_t needed) {
   std::error_code error;
-  const auto space = std::filesystem::space(dir, error);
+  const auto space = std::filesystem::space(pathFromUtf8(dir), error);
   if (!error && needed > space.available) {
     throw ZipError("Not enough free disk space to restore: " + std::to_string(needed) + " bytes needed, " +
                    std::to_string(space.available) + " available");
