@@ -194,7 +194,7 @@ TEST_F(FrameCodec, IntactButUndecodableFramesThrow) {
   const auto bytes = hex("14 00 00 00 00 01 00 00 00 04 05 00 00 00 61 62 BE 09 FB 64 00 00 00");
   BinaryReaderImpl reader(bytes.data(), bytes.size(), registry_);
   EXPECT_THROW(reader.readFrame(0), RangeError);
-  reader.resetLimit();
+  reader._resetLimit();
   EXPECT_EQ(reader.usedBytes() + reader.availableBytes(), bytes.size());
 }
 
