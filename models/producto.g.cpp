@@ -1,14 +1,21 @@
 #include "models/producto.g.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "models/field_table.h"
 #include "models/producto.h"
 
 brimlo::Value ProductAdapter::read(brimlo::BinaryReader& reader) const {
   const auto table = models::FieldTable::read(reader, Product::kTypeName);
-  return std::make_shared<Product>(table.string(0, "name"), table.floating(1, "price"),
-                                   table.optionalFloating(2, "cost"));
+  // One statement per field: the fields are checked in index order, so a
+  // table with several bad fields names the first of them on every compiler.
+  std::string name = table.string(0, "name");
+  const double price = table.floating(1, "price");
+  const std::optional<double> cost = table.optionalFloating(2, "cost");
+  return std::make_shared<Product>(std::move(name), price, cost);
 }
 
 void ProductAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const {

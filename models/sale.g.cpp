@@ -1,6 +1,8 @@
 #include "models/sale.g.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "models/field_table.h"
@@ -9,8 +11,12 @@
 
 brimlo::Value SaleItemAdapter::read(brimlo::BinaryReader& reader) const {
   auto table = models::FieldTable::read(reader, SaleItem::kTypeName);
-  return std::make_shared<SaleItem>(table.takeString(0, "productName"), table.floating(1, "price"),
-                                    table.floating(2, "cost"), table.integer(3, "quantity"));
+  // One statement per field, so that the fields are checked in index order.
+  std::string productName = table.takeString(0, "productName");
+  const double price = table.floating(1, "price");
+  const double cost = table.floating(2, "cost");
+  const std::int64_t quantity = table.integer(3, "quantity");
+  return std::make_shared<SaleItem>(std::move(productName), price, cost, quantity);
 }
 
 void SaleItemAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const {

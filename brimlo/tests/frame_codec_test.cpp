@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "binary/binary_reader_impl.h"
 #include "binary/binary_writer_impl.h"
 #include "box/frame.h"
+#include "box/keystore.h"
 #include "encoding_test_support.h"
+#include "io/frame_helper.h"
 #include "registry/type_registry.h"
 #include "util/errors.h"
 
@@ -191,7 +194,7 @@ TEST_F(FrameCodec, IntactButUndecodableFramesThrow) {
   const auto bytes = hex("14 00 00 00 00 01 00 00 00 04 05 00 00 00 61 62 BE 09 FB 64 00 00 00");
   BinaryReaderImpl reader(bytes.data(), bytes.size(), registry_);
   EXPECT_THROW(reader.readFrame(0), RangeError);
-  reader.resetLimit();
+  reader._resetLimit();
   EXPECT_EQ(reader.usedBytes() + reader.availableBytes(), bytes.size());
 }
 
@@ -199,6 +202,44 @@ TEST_F(FrameCodec, RefusedKeyFailsTheWholeFrame) {
   BinaryWriterImpl writer(registry_);
   EXPECT_THROW(writer.writeFrame(*Frame::make(BoxKey(std::int64_t{1} << 32), true)), BrimloError);
   EXPECT_THROW(writer.writeFrame(*Frame::deletion(BoxKey(std::string(256, 'x')))), BrimloError);
+}
+
+// Replay applies the frames of a file in order and the last frame of a key
+// decides. A stored null and a deletion differ only by the value byte 00, yet
+// the first keeps the key and the second removes it.
+TEST_F(FrameCodec, ReplayKeepsWhatTheLastFrameOfAKeySays) {
+  const char* trueUnder1 = "0F 00 00 00 00 01 00 00 00 03 01 DA F5 09 6F";
+  const char* nullUnder1 = "0E 00 00 00 00 01 00 00 00 00 75 71 23 C0";
+  const char* delete1 = "0D 00 00 00 00 01 00 00 00 9C 94 FA AF";
+  struct Case {
+    std::vector<const char*> frames;
+    std::optional<Value> value;  // none: key 1 is absent
+    std::int64_t deletedEntries;
+  };
+  const Case cases[] = {
+      {{nullUnder1}, Value(), 0},
+      {{delete1}, std::nullopt, 0},
+      {{nullUnder1, delete1}, std::nullopt, 1},
+      {{trueUnder1, delete1, nullUnder1}, Value(), 1},
+      {{nullUnder1, delete1, trueUnder1}, Value(true), 1},
+      {{trueUnder1, nullUnder1}, Value(), 1},
+  };
+  for (const Case& c : cases) {
+    std::string file;
+    for (const char* frame : c.frames) file += std::string(frame) + " ";
+    SCOPED_TRACE(file);
+    const auto bytes = hex(file);
+    Keystore keystore;
+    EXPECT_EQ(FrameHelper::framesFromBytes(bytes, keystore, registry_), -1);
+    EXPECT_EQ(keystore.deletedEntries(), c.deletedEntries);
+    const FramePtr frame = keystore.get(BoxKey(1));
+    ASSERT_EQ(frame != nullptr, c.value.has_value());
+    if (frame) {
+      EXPECT_FALSE(frame->deleted);
+      EXPECT_EQ(frame->value, *c.value);
+      EXPECT_EQ(frame->offset, static_cast<std::int64_t>(bytes.size() - frame->length));
+    }
+  }
 }
 
 }  // namespace

@@ -446,12 +446,12 @@ TEST_F(ValueEncoding, ReaderLimitConfinesReads) {
   const auto bytes = hex("01 02 03 04 05");
   BinaryReaderImpl reader(bytes.data(), bytes.size(), registry_);
   reader.skip(1);
-  reader.limitAvailableBytes(2);
+  reader._limitAvailableBytes(2);
   EXPECT_EQ(reader.availableBytes(), 2u);
   EXPECT_THROW(reader.readUint32(), RangeError);
   EXPECT_EQ(reader.readByte(), 2);
-  EXPECT_THROW(reader.limitAvailableBytes(2), RangeError);
-  reader.resetLimit();
+  EXPECT_THROW(reader._limitAvailableBytes(2), RangeError);
+  reader._resetLimit();
   EXPECT_EQ(reader.availableBytes(), 3u);
   EXPECT_THROW(reader.skip(4), RangeError);
   reader.skip(3);

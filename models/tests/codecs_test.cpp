@@ -345,13 +345,36 @@ TEST_P(MalformedTable, FailsToRead) {
 INSTANTIATE_TEST_SUITE_P(Tables, MalformedTable, ::testing::ValuesIn(malformedTables()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReadingRules, TypeFailureNamesRecordFieldAndKindFound) {
-  const Bytes bytes = Enc().byte(0x20).byte(2).byte(0).str("Pan").byte(1).integer(5);
-  try {
-    decode(bytes);
-    FAIL() << "an integer price was accepted";
-  } catch (const brimlo::TypeFailure& e) {
-    EXPECT_STREQ(e.what(), "Cannot read Product: field 1 (price) must be a floating-point number, found an integer.");
+// The message names the record, the field and the kind found; with several
+// bad fields, the first of them in index order.
+TEST_F(ReadingRules, TypeFailureNamesRecordFirstBadFieldAndKindFound) {
+  struct Case {
+    Bytes bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Enc().byte(0x20).byte(2).byte(0).str("Pan").byte(1).integer(5),
+       "Cannot read Product: field 1 (price) must be a floating-point number, found an integer."},
+      {Enc().byte(0x20).byte(2).byte(0).null().byte(1).integer(5),
+       "Cannot read Product: field 0 (name) must be a string, found null."},
+      {Enc().byte(0x20).byte(3).byte(1).integer(5).byte(2).str("x").byte(0).integer(1),
+       "Cannot read Product: field 0 (name) must be a string, found an integer."},
+      {Enc().byte(0x21).byte(0), "Cannot read SaleItem: field 0 (productName) must be a string, found null."},
+      {Enc().byte(0x21).byte(3).byte(0).str("A").byte(2).str("x").byte(3).dbl(1),
+       "Cannot read SaleItem: field 1 (price) must be a floating-point number, found null."},
+      {Enc().byte(0x21).byte(3).byte(0).str("A").byte(1).dbl(1).byte(3).dbl(1),
+       "Cannot read SaleItem: field 2 (cost) must be a floating-point number, found null."},
+      {Enc().byte(0x23).byte(1).byte(0).integer(1),
+       "Cannot read AppSettings: field 0 (backgroundImagePath) must be a string or null, found an integer."},
+      {Enc().byte(0x22).byte(0), "Cannot read Sale: field 0 (items) must be a list, found null."},
+  };
+  for (const Case& c : cases) {
+    try {
+      decode(c.bytes);
+      ADD_FAILURE() << "read succeeded, expected: " << c.message;
+    } catch (const brimlo::TypeFailure& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
   }
 }
 

@@ -5,21 +5,45 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "brimlo_impl.h"
+#include "codec_test_support.h"
 #include "models/producto.h"
 #include "models/register_adapters.h"
 #include "models/sale.h"
 #include "models/settings.h"
 #include "util/async.h"
+#include "util/errors.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using brimlo::Bytes;
 using brimlo::DateTime;
+using models_test::Enc;
+
+// One frame of each box file, as this program writes it and as a file from
+// another build must read. The checksums were computed independently of this
+// code base.
+constexpr const char* kSettingsFrame =  // AppSettings(no image, "Quilvo") under "userSettings"
+    "26 00 00 00  01 0C 75 73 65 72 53 65 74 74 69 6E 67 73"
+    "  23 02 00 00 01 04 06 00 00 00 51 75 69 6C 76 6F  C7 86 81 09";
+constexpr const char* kProductFrame =  // Product("Pan", 1.5, no cost) under 0
+    "24 00 00 00  00 00 00 00 00"
+    "  20 03 00 04 03 00 00 00 50 61 6E 01 02 00 00 00 00 00 00 F8 3F 02 00  37 09 50 72";
+constexpr const char* kSaleFrame =  // one line Pan 1.5 / 0.5 x 3, local date 1709294709123 ms, "id-1", "Mesa 4"
+    "5F 00 00 00  00 00 00 00 00"
+    "  22 04  00 0A 01 00 00 00"
+    "    21 04 00 04 03 00 00 00 50 61 6E 01 02 00 00 00 00 00 00 F8 3F"
+    "    02 02 00 00 00 00 00 00 E0 3F 03 01 00 00 00 00 00 00 08 40"
+    "  01 12 00 30 98 76 9E DF 78 42 00"
+    "  02 04 04 00 00 00 69 64 2D 31"
+    "  03 04 06 00 00 00 4D 65 73 61 20 34  93 2D 24 1B";
 
 class StoredRecords : public ::testing::Test {
  protected:
@@ -39,9 +63,85 @@ class StoredRecords : public ::testing::Test {
     return root;
   }
 
+  Bytes readBoxFile(const std::string& box) const {
+    std::ifstream in(dir_ / (box + ".brimlo"), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void writeBoxFile(const std::string& box, const Bytes& bytes) const {
+    fs::create_directories(dir_);
+    std::ofstream out(dir_ / (box + ".brimlo"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
   brimlo::ManualEventLoop loop_;
   fs::path dir_;
 };
+
+TEST_F(StoredRecords, EachBoxFileHoldsItsRecordAsOneExactFrame) {
+  auto root = startStore();
+  auto settings = loop_.await(root->openBox<AppSettings>("settings"));
+  auto products = loop_.await(root->openBox<Product>("products"));
+  auto sales = loop_.await(root->openBox<Sale>("sales"));
+  loop_.await(settings->put(brimlo::BoxKey("userSettings"), std::make_shared<AppSettings>(std::nullopt, "Quilvo")));
+  loop_.await(products->add(std::make_shared<Product>("Pan", 1.5, std::nullopt)));
+  loop_.await(sales->add(Sale::create(std::vector<SaleItem>{SaleItem("Pan", 1.5, 0.5, 3)},
+                                      DateTime::fromMillisecondsSinceEpoch(1709294709123, false), "id-1", "Mesa 4")));
+  loop_.await(root->close());
+
+  EXPECT_EQ(readBoxFile("settings"), Bytes(Enc().hex(kSettingsFrame)));
+  EXPECT_EQ(readBoxFile("products"), Bytes(Enc().hex(kProductFrame)));
+  EXPECT_EQ(readBoxFile("sales"), Bytes(Enc().hex(kSaleFrame)));
+}
+
+TEST_F(StoredRecords, BoxFilesWrittenElsewhereReadBackAsTheirRecords) {
+  writeBoxFile("settings", Enc().hex(kSettingsFrame));
+  writeBoxFile("products", Enc().hex(kProductFrame));
+  writeBoxFile("sales", Enc().hex(kSaleFrame));
+  auto root = startStore();
+
+  auto settings =
+      loop_.await(root->openBox<AppSettings>("settings"))->getAs<AppSettings>(brimlo::BoxKey("userSettings"));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_FALSE(settings->backgroundImagePath().has_value());
+  EXPECT_EQ(settings->businessName(), "Quilvo");
+
+  auto product = loop_.await(root->openBox<Product>("products"))->getAs<Product>(brimlo::BoxKey(0));
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->name(), "Pan");
+  EXPECT_EQ(product->price(), 1.5);
+  EXPECT_FALSE(product->cost().has_value());
+
+  auto sale = loop_.await(root->openBox<Sale>("sales"))->getAs<Sale>(brimlo::BoxKey(0));
+  ASSERT_NE(sale, nullptr);
+  ASSERT_EQ(sale->items().size(), 1u);
+  EXPECT_EQ(sale->items()[0].productName(), "Pan");
+  EXPECT_EQ(sale->items()[0].price(), 1.5);
+  EXPECT_EQ(sale->items()[0].cost(), 0.5);
+  EXPECT_EQ(sale->items()[0].quantity(), 3);
+  EXPECT_EQ(sale->date(), DateTime::fromMillisecondsSinceEpoch(1709294709123, false));
+  EXPECT_EQ(sale->id(), "id-1");
+  EXPECT_EQ(sale->comment(), "Mesa 4");
+  EXPECT_EQ(sale->totalRevenue(), 4.5);
+  EXPECT_EQ(sale->totalProfit(), 3.0);
+  loop_.await(root->close());
+}
+
+// A frame whose checksum holds but whose record has a field of the wrong kind
+// is damage the checksum did not catch: the box does not open, and the file
+// is not cut there.
+TEST_F(StoredRecords, ARecordWithAFieldOfTheWrongKindFailsTheOpeningAndStaysInTheFile) {
+  // Product("Pan") whose price was stored as the integer 5 (id 1), under key 1.
+  const Bytes file = Enc()
+                         .hex(kProductFrame)
+                         .hex(
+                             "22 00 00 00  00 01 00 00 00  20 02 00 04 03 00 00 00 50 61 6E 01 01 00 00 00 00 00 00 14 "
+                             "40  E9 8C B6 21");
+  writeBoxFile("products", file);
+  auto root = startStore();
+  EXPECT_THROW(loop_.await(root->openBox<Product>("products")), brimlo::TypeFailure);
+  EXPECT_FALSE(root->isBoxOpen("products"));
+  EXPECT_EQ(readBoxFile("products"), file);
+}
 
 TEST_F(StoredRecords, ASaleSurvivesARestartWithItsLinesIdCommentAndDate) {
   const DateTime date = DateTime::fromMicrosecondsSinceEpoch(1709294709123987, false);

@@ -42,7 +42,7 @@ class NestingGuard {
 class LimitReset {
  public:
   explicit LimitReset(BinaryReaderImpl& reader) : reader_(reader) {}
-  ~LimitReset() { reader_.resetLimit(); }
+  ~LimitReset() { reader_._resetLimit(); }
   LimitReset(const LimitReset&) = delete;
   LimitReset& operator=(const LimitReset&) = delete;
 
@@ -260,7 +260,7 @@ const TypeAdapter* BinaryReaderImpl::adapterForTypeId(int typeId) const {
   return resolved ? resolved->adapter.get() : nullptr;
 }
 
-void BinaryReaderImpl::limitAvailableBytes(std::size_t bytes) {
+void BinaryReaderImpl::_limitAvailableBytes(std::size_t bytes) {
   require(bytes);
   limit_ = offset_ + bytes;
 }

@@ -57,9 +57,9 @@ class BinaryReaderImpl final : public BinaryReader {
 
   /// Narrows the readable region to the next `bytes` bytes; RangeError when
   /// they pass the current limit.
-  void limitAvailableBytes(std::size_t bytes);
+  void _limitAvailableBytes(std::size_t bytes);
   /// Makes the whole array readable again.
-  void resetLimit() noexcept { limit_ = length_; }
+  void _resetLimit() noexcept { limit_ = length_; }
 
   /// Reads the frame at the offset. Returns nullptr, consuming nothing, when
   /// the frame is not intact (cut off, length below 8, checksum mismatch).
