@@ -640,5 +640,30 @@ TEST_F(BoxOnFiles, CompletionsAndEventsKeepTheirCallOrder) {
   loop.await(root.close());
 }
 
+// With durable writes a batch completes only at the flush it shares with the
+// batches queued behind it. A batch that fails behind one still waiting for
+// that flush must not take the earlier batch's place: its failure undoes its
+// own change, and the earlier write stays stored.
+TEST_F(BoxOnFiles, ADurableWriteFailingBehindAnotherRollsBackOnlyItself) {
+  root.setDurable(true);
+  auto box = openSales();
+  const BoxKey tooLong(std::string(256, 'k'));
+  std::vector<std::string> log;
+  const auto logDone = [&](const std::string& what) {
+    return [&log, what](const auto& future) { log.push_back(what + (future.hasError() ? " failed" : " done")); };
+  };
+  box->put(1, "stored").onComplete(logDone("put 1"));
+  box->put(tooLong, "refused").onComplete(logDone("unencodable put"));
+  box->put(2, "queued behind").onComplete(logDone("put 2"));
+  loop.runUntilIdle();
+
+  EXPECT_EQ(log, (std::vector<std::string>{"put 1 done", "unencodable put failed", "put 2 done"}));
+  EXPECT_EQ(box->keys(), (std::vector<BoxKey>{1, 2}));
+  EXPECT_EQ(box->keystore().pendingTransactions(), 0u);
+  loop.await(root.close());
+  EXPECT_EQ(openSales()->keys(), (std::vector<BoxKey>{1, 2}));
+  loop.await(root.close());
+}
+
 }  // namespace
 }  // namespace brimlo::testing

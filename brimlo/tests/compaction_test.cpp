@@ -258,5 +258,34 @@ TEST(CompactionAfterAWrite, AFailedDirectorySyncIsLoggedAndRetriedWhileTheWriteS
   loop.await(root.close());
 }
 
+// A write that fails while a compaction waits behind it gives its key back
+// its earlier frame; the compaction must keep that frame's bytes, or the
+// entry the box shows is gone from its file.
+TEST(CompactionAfterAWrite, KeepsTheFrameThatAFailedWriteBehindItRestored) {
+  ManualEventLoop loop;
+  testing::TempDir dir;
+  FaultInjectingFileSystem faults(FileSystem::native());
+  BrimloImpl root(faults);
+  root.init(dir.path());
+  auto box = loop.await(root.openBox<testing::TestSale>("sales"));
+  loop.await(box->put("x", "kept"));
+  for (int i = 0; i < 61; ++i) loop.await(box->put(0, i));
+  ASSERT_EQ(box->keystore().deletedEntries(), 60);
+
+  faults.failNth(FaultOp::Write, 2);
+  Future<void> compacting = box->put(0, "last");  // the 61st superseded entry
+  Future<void> failing = box->put("x", "lost");
+  loop.await(compacting);
+  EXPECT_THROW(loop.await(failing), FileSystemError);
+  ASSERT_EQ(faults.calls(FaultOp::Rename), 1) << "the first write must have compacted the file";
+  EXPECT_EQ(box->get("x"), Value("kept"));
+  loop.await(root.close());
+
+  box = loop.await(root.openBox<testing::TestSale>("sales"));
+  EXPECT_EQ(box->get("x"), Value("kept"));
+  EXPECT_EQ(box->get(0), Value("last"));
+  loop.await(root.close());
+}
+
 }  // namespace
 }  // namespace brimlo

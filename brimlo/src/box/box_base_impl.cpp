@@ -137,6 +137,7 @@ Future<Result> BoxBaseImpl::writeFrames(std::vector<FramePtr> frames, detail::St
   Future<void> written;
   try {
     written = backend_->writeFrames(std::move(frames));  // the index holds them now
+    lastWrite_ = written;
   } catch (...) {
     // Failed before it was queued behind earlier writes: ours is the newest.
     keystore_->cancelNewestTransaction();
@@ -193,6 +194,19 @@ Future<void> BoxBaseImpl::compact() {
   auto self = weak_from_this().lock();
   checkOpen();
   if (!backend_->supportsCompaction() || keystore_->deletedEntries() <= 0) co_return;
+  // A write still pending may fail and give its key back the frame it
+  // replaced, which frames taken now would not hold: the compacted file would
+  // lose an entry the box shows. So they are taken once every write started
+  // so far has settled; the backend finishes writes in the order started.
+  while (keystore_->pendingTransactions() > 0) {
+    const Future<void> newest = lastWrite_;
+    try {
+      co_await newest;
+    } catch (...) {
+      // That write's own caller gets its failure.
+    }
+    if (!open_) co_return;
+  }
   co_await backend_->compact(keystore_->frames());
   keystore_->resetDeletedEntries();
 }

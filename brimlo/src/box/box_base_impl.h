@@ -107,7 +107,10 @@ class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
   BoxListenable& listenable();
 
   /// Rewrites the box file with the live frames when the backend can and
-  /// entries have been superseded since the last compaction.
+  /// entries have been superseded since the last compaction. The frames are
+  /// taken once the writes started before have settled (a failed one may
+  /// give a key back its earlier frame); a box closed meanwhile is left as
+  /// it is.
   Future<void> compact();
   /// Closes the change events, leaves the root, then closes the backend
   /// after its pending writes. Closing a closed box does nothing.
@@ -136,6 +139,7 @@ class BoxBaseImpl : public std::enable_shared_from_this<BoxBaseImpl> {
   CompactionStrategy compactionStrategy_;
   std::unique_ptr<Keystore> keystore_;
   std::unique_ptr<BoxListenable> listenable_;
+  Future<void> lastWrite_;  ///< the backend write of the newest write started
   bool open_ = true;
 };
 

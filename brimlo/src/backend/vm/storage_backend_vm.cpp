@@ -93,7 +93,12 @@ void StorageBackendVm::writeDurably(const std::vector<FramePtr>& frames, Promise
   try {
     writeFramesNow(frames);
   } catch (...) {
-    flushed.reject(std::current_exception());
+    // The batches written before this one wait for a flush that the writes
+    // queued behind would share; they must complete first all the same, for
+    // the box undoes the oldest pending write when a write fails.
+    const std::exception_ptr failure = std::current_exception();
+    flushWrittenBatches();
+    flushed.reject(failure);
     return;
   }
   unflushed_.push_back(UnflushedBatch{frames, start, std::move(flushed)});
