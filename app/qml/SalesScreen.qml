@@ -264,8 +264,23 @@ Page {
                     function onRowsAboutToBeInserted() { list.closeEntrance() }
                     function onRowsAboutToBeRemoved() { list.closeEntrance() }
                     function onRowsAboutToBeMoved() { list.closeEntrance() }
+                    function onRowsInserted() { Qt.callLater(list.restackCards) }
+                    function onRowsMoved() { Qt.callLater(list.restackCards) }
+                }
+                // Screen readers read the cards in the order they were made
+                // in; rows that change in place (a load, a filter) would be
+                // read out of the order they show in.
+                function restackCards() {
+                    const cards = []
+                    const children = contentItem.children
+                    for (let i = 0; i < children.length; ++i)
+                        if (children[i].saleId !== undefined)
+                            cards.push(children[i])
+                    cards.sort((a, b) => a.index - b.index)
+                    ReadingOrder.arrange(cards)
                 }
                 delegate: SaleCard {
+                    Component.onCompleted: Qt.callLater(list.restackCards)
                     playEntrance: !list.entranceOver
                     onClicked: root.openSale(index)
                     onDeleted: (saleId) => salesState._deleteSale(saleId)
