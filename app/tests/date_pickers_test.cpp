@@ -7,6 +7,7 @@
 
 #include "screens/calendar_selection.h"
 #include "screens/date_range_selection.h"
+#include "support/accessible_tree.h"
 #include "support/app_test_env.h"
 #include "support/scoped_time_zone.h"
 #include "support/screen_fixtures.h"
@@ -16,6 +17,7 @@ using quilvo::testing::AppTestEnvironment;
 using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
 using quilvo::testing::makeSimpleSale;
+using quilvo::testing::sceneRect;
 using quilvo::testing::ScopedTimeZone;
 
 namespace {
@@ -125,6 +127,36 @@ class DatePickersTest : public QObject {
     for (int row = 0; row < list->property("count").toInt(); ++row)
       shown << item(window, "saleCard_" + QString::number(row))->property("saleId").toString();
     QCOMPARE(shown, (QStringList{"first", "last"}));
+  }
+
+  // The range picker opens on the current month with today in view, and a
+  // screen reader finds each day as one button named by its date, and no
+  // button without a name (the blanks before the 1st).
+  void rangePickerOpensOnTodayForScreenReaders() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 1, "s")));
+    AppTestWindow window(env);
+    window.click(item(window, "dateRangeButton"));
+    QObject* picker = window.currentScreen()->property("datePicker").value<QObject*>();
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->property("opened").toBool());
+    const QDate today = QDate::currentDate();
+    QQuickItem* months = item(window, "calendarMonths");
+    QTRY_VERIFY(window.find("day_" + today.toString(Qt::ISODate), months) != nullptr);
+    QQuickItem* cell = item(window, "day_" + today.toString(Qt::ISODate), months);
+    QTRY_VERIFY2(sceneRect(months).contains(sceneRect(cell)), qPrintable(today.toString(Qt::ISODate)));
+
+    const QString spokenToday =
+        QLocale(QLocale::Spanish, QLocale::Spain).toString(today, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
+    QStringList buttons;
+    QStringList dayNumbers;
+    for (const auto& node : quilvo::testing::shownAccessibleNodes(&window.window())) {
+      if (node.role == QAccessible::Button) buttons << node.name;
+      if (node.role == QAccessible::StaticText && node.name == QString::number(today.day())) dayNumbers << node.name;
+    }
+    QVERIFY(buttons.contains(spokenToday));
+    QVERIFY2(!buttons.contains(QString()), qPrintable(buttons.join(" | ")));
+    QVERIFY2(dayNumbers.isEmpty(), "a day is read twice, as its button and as its number");
   }
 
   // The day picker of the edit screen uses the same calendar: same layout,
