@@ -12,8 +12,9 @@ import Quilvo
 //   CustomDrawer { id: drawer; mailLink: MyApp.contactMailLink }
 //
 // open() / close(); `opened` tells whether it is open. Opening moves the
-// keyboard focus to the first entry; Esc closes it and `closed` fires, so the
-// page can put the focus back where it was.
+// keyboard focus to the first entry, as focusEntry() does for a page that
+// shows again with the drawer still open; Esc closes it and `closed` fires,
+// so the page can put the focus back where it was.
 Item {
     id: root
     objectName: "customDrawer"
@@ -29,6 +30,7 @@ Item {
     signal closed()
 
     function open() { position = 1 }
+    function focusEntry() { entryRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason) }
     function close() {
         if (position === 0)
             return
@@ -37,7 +39,7 @@ Item {
     }
 
     visible: position > 0
-    onOpenedChanged: if (opened) entryRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+    onOpenedChanged: if (opened) focusEntry()
     Behavior on position { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
     Keys.onEscapePressed: close()
@@ -56,14 +58,19 @@ Item {
         platform: MyApp.platform
     }
 
-    // The scrim: a tap beside the panel closes the drawer.
+    // The scrim: a tap beside the panel closes the drawer. Screen readers
+    // find it as a button that does the same.
     Rectangle {
         anchors.fill: parent
         color: "black"
         opacity: 0.45 * root.position
         MouseArea {
+            objectName: "drawerScrim"
             anchors.fill: parent
             onClicked: root.close()
+            Accessible.role: Accessible.Button
+            Accessible.name: "Cerrar menú"
+            Accessible.onPressAction: root.close()
         }
     }
 

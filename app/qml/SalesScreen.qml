@@ -335,5 +335,7 @@ Page {
         enabled: root.showing
         onActivated: root.openNewSale()
     }
-    StackView.onActivated: forceActiveFocus()
+    // Back from a screen opened from the drawer, the drawer is still open and
+    // the keyboard goes back into it.
+    StackView.onActivated: drawer.opened ? drawer.focusEntry() : forceActiveFocus()
 }
