@@ -48,6 +48,17 @@ void checkMonthLayout(AppTestWindow& window, QQuickItem* calendar, QDate month) 
   }
 }
 
+// Does a screen reader's "press" on the shown button named `name`; false when
+// there is none.
+bool pressAccessible(AppTestWindow& window, const QString& name) {
+  for (const auto& node : quilvo::testing::shownAccessibleNodes(&window.window())) {
+    if (node.role != QAccessible::Button || node.name != name || !node.node->actionInterface()) continue;
+    node.node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 class DatePickersTest : public QObject {
@@ -157,6 +168,18 @@ class DatePickersTest : public QObject {
     QVERIFY(buttons.contains(spokenToday));
     QVERIFY2(!buttons.contains(QString()), qPrintable(buttons.join(" | ")));
     QVERIFY2(dayNumbers.isEmpty(), "a day is read twice, as its button and as its number");
+
+    // Today picked and saved with a screen reader's presses alone.
+    QVERIFY(pressAccessible(window, spokenToday));
+    QVERIFY(pressAccessible(window, QStringLiteral("Guardar")));
+    QTRY_VERIFY(!picker->property("visible").toBool());
+    const QString day = QString::number(today.day()) + "/" + QString::number(today.month());
+    QCOMPARE(item(window, "rangeLabel")->property("text").toString(), "Filtrado: " + day + " - " + day);
+    window.click(item(window, "dateRangeButton"));
+    QTRY_VERIFY(picker->property("opened").toBool());
+    QVERIFY(pressAccessible(window, QStringLiteral("Cerrar")));
+    QTRY_VERIFY(!picker->property("visible").toBool());
+    QVERIFY(window.currentScreen()->property("state").value<QObject*>()->property("rangeSet").toBool());
   }
 
   // The day picker of the edit screen uses the same calendar: same layout,
