@@ -11,10 +11,12 @@ import Quilvo
 //
 //   CustomDrawer { id: drawer; mailLink: MyApp.contactMailLink }
 //
-// open() / close(); `opened` tells whether it is open. Opening moves the
-// keyboard focus to the first entry, as focusEntry() does for a page that
-// shows again with the drawer still open; Esc closes it and `closed` fires,
-// so the page can put the focus back where it was.
+// open() / openFromKeyboard() / close(); `opened` tells whether it is open. Opening
+// moves the keyboard focus to the first entry, as focusEntry() does for a
+// page that shows again with the drawer still open; only a drawer opened
+// from the keyboard frames it, so that no entry looks selected to a pointer
+// user. Esc closes it and `closed` fires, so the page can put the focus back
+// where it was.
 Item {
     id: root
     objectName: "customDrawer"
@@ -29,8 +31,14 @@ Item {
 
     signal closed()
 
-    function open() { position = 1 }
-    function focusEntry() { entryRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason) }
+    function open() { openWith(Qt.OtherFocusReason) }
+    function openFromKeyboard() { openWith(Qt.TabFocusReason) }
+    function openWith(reason) {
+        entryFocusReason = reason
+        position = 1
+    }
+    function focusEntry() { entryRepeater.itemAt(0).forceActiveFocus(entryFocusReason) }
+    property int entryFocusReason: Qt.OtherFocusReason
     function close() {
         if (position === 0)
             return

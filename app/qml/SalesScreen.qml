@@ -82,7 +82,7 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "menu"
             label: "Abrir menú"
-            onClicked: drawer.open()
+            onClicked: visualFocus ? drawer.openFromKeyboard() : drawer.open()
         }
         Label {
             anchors.centerIn: parent
@@ -319,7 +319,8 @@ Page {
     CustomDrawer {
         id: drawer
         mailLink: MyApp.contactMailLink
-        onClosed: menuButton.forceActiveFocus()
+        // Framed again only for a keyboard user.
+        onClosed: menuButton.forceActiveFocus(drawer.entryFocusReason)
     }
 
     // Keyboard: Ctrl+F goes to the search, Ctrl+N starts a new sale, while

@@ -167,6 +167,40 @@ class DrawerTest : public QObject {
     QVERIFY(!drawer->property("opened").toBool());
   }
 
+  // No entry looks selected: opened with the pointer, no entry shows the
+  // focus frame, also back from a screen opened from the drawer; opened from
+  // the keyboard, the first entry shows where the keyboard is.
+  void noEntryLooksSelected() {
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    QQuickItem* drawer = window.drawerOnCurrentScreen();
+    const auto framedEntries = [&] {
+      QStringList framed;
+      for (const QVariant& entry : BuildModernDrawer::entries()) {
+        const QString name = "drawerItem:" + entry.toMap().value("route").toString();
+        if (window.find("focusRing", window.find(name, drawer))->isVisible()) framed << name;
+      }
+      return framed;
+    };
+    QQuickItem* menu = window.find("menuButton");
+    window.click(menu);
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    QCOMPARE(framedEntries(), QStringList());
+    window.click(window.find("drawerItem:/products", drawer));
+    QTRY_VERIFY(window.stackIdle());
+    window.navigator().pop();
+    QTRY_VERIFY(window.stackIdle());
+    QCOMPARE(framedEntries(), QStringList());
+    QTest::keyClick(&window.window(), Qt::Key_Escape);
+    QTRY_VERIFY(!drawer->property("visible").toBool());
+
+    window.find("exportButton")->forceActiveFocus(Qt::TabFocusReason);
+    menu->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window.window(), Qt::Key_Space);
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    QCOMPARE(framedEntries(), QStringList{"drawerItem:/"});
+  }
+
   // Without a pointer: a screen reader closes the drawer with the button its
   // scrim reads as, and back from a screen opened from the drawer the
   // keyboard is in the drawer again, so Escape closes it.
