@@ -71,8 +71,20 @@ ColumnLayout {
         onHeightChanged: if (root.pinnedMonth >= 0) root.pinMonth()
         onMovementStarted: root.pinnedMonth = -1
         ScrollBar.vertical: ScrollBar {}
+        // Screen readers read the blocks in the order they were made in:
+        // the month shown first, then the ones above it.
+        function restackMonths() {
+            const blocks = []
+            const children = contentItem.children
+            for (let i = 0; i < children.length; ++i)
+                if (children[i].cells !== undefined)
+                    blocks.push(children[i])
+            blocks.sort((a, b) => a.index - b.index)
+            ReadingOrder.arrange(blocks)
+        }
         delegate: Column {
             id: monthBlock
+            Component.onCompleted: Qt.callLater(months.restackMonths)
             required property int index
             readonly property var cells: root.selection.monthCells(index)
             objectName: "month_" + root.selection.monthTitle(index)

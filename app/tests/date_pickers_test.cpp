@@ -161,10 +161,17 @@ class DatePickersTest : public QObject {
         QLocale(QLocale::Spanish, QLocale::Spain).toString(today, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
     QStringList buttons;
     QStringList dayNumbers;
+    QStringList monthTitles;
     for (const auto& node : quilvo::testing::shownAccessibleNodes(&window.window())) {
       if (node.role == QAccessible::Button) buttons << node.name;
       if (node.role == QAccessible::StaticText && node.name == QString::number(today.day())) dayNumbers << node.name;
+      if (node.role == QAccessible::StaticText && node.name.contains(QRegularExpression(" de \\d{4}$")))
+        monthTitles << node.name;
     }
+    const QString thisMonth = QLocale(QLocale::Spanish, QLocale::Spain).standaloneMonthName(today.month()) + " de " +
+                              QString::number(today.year());
+    // Read top to bottom, as they show: the month of today last.
+    QVERIFY2(monthTitles.size() >= 2 && monthTitles.last() == thisMonth, qPrintable(monthTitles.join(" | ")));
     QVERIFY(buttons.contains(spokenToday));
     QVERIFY2(!buttons.contains(QString()), qPrintable(buttons.join(" | ")));
     QVERIFY2(dayNumbers.isEmpty(), "a day is read twice, as its button and as its number");
