@@ -319,17 +319,18 @@ def search_and_filter(app):
 
 def delete_sale(app):
     """A card deleted from the keyboard: gone, and "Venta eliminada" said."""
-    cards = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del 1/3")]
-    if not cards:
-        fail("no card of 1 March to delete")
+    seeded = "Venta del 1/3: Pan de leña x2; total $3.00."
+    card = find(app, seeded, [pyatspi.ROLE_LIST_ITEM])
+    if card is None:
+        fail("no card %r to delete" % seeded)
         return
-    cards[0].queryComponent().grabFocus()
-    if not wait_until(lambda: cards[0].getState().contains(pyatspi.STATE_FOCUSED)):
+    card.queryComponent().grabFocus()
+    if not wait_until(lambda: card.getState().contains(pyatspi.STATE_FOCUSED)):
         fail("a sale card does not take the focus")
     press_key(DELETE)
     if find(app, "Venta eliminada", [pyatspi.ROLE_ALERT]) is None:
         fail("no message \"Venta eliminada\" after deleting")
-    if not wait_until(lambda: len(sale_cards(app)) == 2 and not any(c.startswith("Venta del 1/3") for c in sale_cards(app))):
+    if not wait_until(lambda: len(sale_cards(app)) == 2 and seeded not in sale_cards(app)):
         fail("after deleting the list reads %r" % sale_cards(app))
 
 
