@@ -20,7 +20,19 @@ ColumnLayout {
 
     // Shows the month of `isoDay` (clamped to the selectable months).
     function showMonthOf(isoDay) {
-        months.positionViewAtIndex(selection.monthIndexOf(isoDay), ListView.Beginning)
+        pinnedMonth = selection.monthIndexOf(isoDay)
+        pinMonth()
+    }
+
+    // The month showMonthOf() asked for, kept in view while the calendar
+    // settles into its height (a picker lays it out after opening) until the
+    // user scrolls.
+    property int pinnedMonth: -1
+    function pinMonth() {
+        // Twice: the first pass makes the month blocks around it, whose
+        // heights the second pass needs to place it.
+        months.positionViewAtIndex(pinnedMonth, ListView.Beginning)
+        months.positionViewAtIndex(pinnedMonth, ListView.Beginning)
     }
 
     spacing: 0
@@ -56,9 +68,23 @@ ColumnLayout {
         model: root.selection.monthCount
         cacheBuffer: 600
         keyNavigationEnabled: false
+        onHeightChanged: if (root.pinnedMonth >= 0) root.pinMonth()
+        onMovementStarted: root.pinnedMonth = -1
         ScrollBar.vertical: ScrollBar {}
+        // Screen readers read the blocks in the order they were made in:
+        // the month shown first, then the ones above it.
+        function restackMonths() {
+            const blocks = []
+            const children = contentItem.children
+            for (let i = 0; i < children.length; ++i)
+                if (children[i].cells !== undefined)
+                    blocks.push(children[i])
+            blocks.sort((a, b) => a.index - b.index)
+            ReadingOrder.arrange(blocks)
+        }
         delegate: Column {
             id: monthBlock
+            Component.onCompleted: Qt.callLater(months.restackMonths)
             required property int index
             readonly property var cells: root.selection.monthCells(index)
             objectName: "month_" + root.selection.monthTitle(index)
@@ -108,6 +134,8 @@ ColumnLayout {
                         }
                         Label {
                             objectName: "dayNumber"
+                            // The day's button reads the whole date.
+                            Accessible.ignored: true
                             anchors.centerIn: parent
                             visible: !dayCell.blank
                             text: dayCell.blank ? "" : Number(dayCell.isoDay.substring(8, 10))
@@ -122,6 +150,8 @@ ColumnLayout {
                             onClicked: root.selection.pickDay(dayCell.isoDay)
                             Keys.onSpacePressed: root.selection.pickDay(dayCell.isoDay)
                             Keys.onReturnPressed: root.selection.pickDay(dayCell.isoDay)
+                            // A blank keeps its place in the grid, not in what a screen reader reads.
+                            Accessible.ignored: dayCell.blank
                             Accessible.role: Accessible.Button
                             Accessible.name: dayCell.blank ? "" : root.selection.spokenDay(dayCell.isoDay)
                             Accessible.onPressAction: root.selection.pickDay(dayCell.isoDay)

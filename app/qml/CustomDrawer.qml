@@ -11,9 +11,12 @@ import Quilvo
 //
 //   CustomDrawer { id: drawer; mailLink: MyApp.contactMailLink }
 //
-// open() / close(); `opened` tells whether it is open. Opening moves the
-// keyboard focus to the first entry; Esc closes it and `closed` fires, so the
-// page can put the focus back where it was.
+// open() / openFromKeyboard() / close(); `opened` tells whether it is open. Opening
+// moves the keyboard focus to the first entry, as focusEntry() does for a
+// page that shows again with the drawer still open; only a drawer opened
+// from the keyboard frames it, so that no entry looks selected to a pointer
+// user. Esc closes it and `closed` fires, so the page can put the focus back
+// where it was.
 Item {
     id: root
     objectName: "customDrawer"
@@ -28,7 +31,14 @@ Item {
 
     signal closed()
 
-    function open() { position = 1 }
+    function open() { openWith(Qt.OtherFocusReason) }
+    function openFromKeyboard() { openWith(Qt.TabFocusReason) }
+    function openWith(reason) {
+        entryFocusReason = reason
+        position = 1
+    }
+    function focusEntry() { entryRepeater.itemAt(0).forceActiveFocus(entryFocusReason) }
+    property int entryFocusReason: Qt.OtherFocusReason
     function close() {
         if (position === 0)
             return
@@ -37,7 +47,7 @@ Item {
     }
 
     visible: position > 0
-    onOpenedChanged: if (opened) entryRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+    onOpenedChanged: if (opened) focusEntry()
     Behavior on position { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
     Keys.onEscapePressed: close()
@@ -56,14 +66,19 @@ Item {
         platform: MyApp.platform
     }
 
-    // The scrim: a tap beside the panel closes the drawer.
+    // The scrim: a tap beside the panel closes the drawer. Screen readers
+    // find it as a button that does the same.
     Rectangle {
         anchors.fill: parent
         color: "black"
         opacity: 0.45 * root.position
         MouseArea {
+            objectName: "drawerScrim"
             anchors.fill: parent
             onClicked: root.close()
+            Accessible.role: Accessible.Button
+            Accessible.name: "Cerrar menú"
+            Accessible.onPressAction: root.close()
         }
     }
 

@@ -64,6 +64,8 @@ Popup {
                     objectName: "pickerCloseButton"
                     contentItem: Icon { name: "close"; color: "white" }
                     Accessible.name: "Cerrar"
+                    // A screen reader's "press" (the toolkit leaves it unhandled).
+                    Accessible.onPressAction: clicked()
                     onClicked: root.close()
                 }
                 Item { Layout.fillWidth: true }
@@ -74,6 +76,7 @@ Popup {
                     enabled: rangeSelection.canSave
                     Material.foreground: "white"
                     Accessible.name: "Guardar"
+                    Accessible.onPressAction: clicked()
                     onClicked: root.save()
                 }
             }

@@ -82,7 +82,7 @@ Page {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "menu"
             label: "Abrir menú"
-            onClicked: drawer.open()
+            onClicked: visualFocus ? drawer.openFromKeyboard() : drawer.open()
         }
         Label {
             anchors.centerIn: parent
@@ -264,8 +264,23 @@ Page {
                     function onRowsAboutToBeInserted() { list.closeEntrance() }
                     function onRowsAboutToBeRemoved() { list.closeEntrance() }
                     function onRowsAboutToBeMoved() { list.closeEntrance() }
+                    function onRowsInserted() { Qt.callLater(list.restackCards) }
+                    function onRowsMoved() { Qt.callLater(list.restackCards) }
+                }
+                // Screen readers read the cards in the order they were made
+                // in; rows that change in place (a load, a filter) would be
+                // read out of the order they show in.
+                function restackCards() {
+                    const cards = []
+                    const children = contentItem.children
+                    for (let i = 0; i < children.length; ++i)
+                        if (children[i].saleId !== undefined)
+                            cards.push(children[i])
+                    cards.sort((a, b) => a.index - b.index)
+                    ReadingOrder.arrange(cards)
                 }
                 delegate: SaleCard {
+                    Component.onCompleted: Qt.callLater(list.restackCards)
                     playEntrance: !list.entranceOver
                     onClicked: root.openSale(index)
                     onDeleted: (saleId) => salesState._deleteSale(saleId)
@@ -304,7 +319,8 @@ Page {
     CustomDrawer {
         id: drawer
         mailLink: MyApp.contactMailLink
-        onClosed: menuButton.forceActiveFocus()
+        // Framed again only for a keyboard user.
+        onClosed: menuButton.forceActiveFocus(drawer.entryFocusReason)
     }
 
     // Keyboard: Ctrl+F goes to the search, Ctrl+N starts a new sale, while
@@ -320,5 +336,7 @@ Page {
         enabled: root.showing
         onActivated: root.openNewSale()
     }
-    StackView.onActivated: forceActiveFocus()
+    // Back from a screen opened from the drawer, the drawer is still open and
+    // the keyboard goes back into it.
+    StackView.onActivated: drawer.opened ? drawer.focusEntry() : forceActiveFocus()
 }

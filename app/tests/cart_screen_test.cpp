@@ -19,6 +19,7 @@ using quilvo::testing::AppTestEnvironment;
 using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
 using quilvo::testing::makeProduct;
+using quilvo::testing::makeSimpleSale;
 
 namespace {
 
@@ -138,13 +139,16 @@ class CartScreenTest : public QObject {
     QCOMPARE(first->comment(), std::string());
   }
 
-  // From the sales screen's button to the new card, then from the box file.
+  // From the sales screen's button to the new card, listed above the older
+  // sales, then from the box file.
   void recordASaleThroughTheWindow() {
     AppTestEnvironment env;
     addCatalogue(env);
+    for (const char* id : {"older-1", "older-2"})
+      env.await(env.salesBox()->add(makeSimpleSale("pan", 1, id, brimlo::DateTime::local(2024, 3, 1, 9))));
     {
       AppTestWindow window(env);
-      QVERIFY(item(window, "emptyState")->isVisible());
+      QVERIFY(window.find("saleCard_1"));
       window.click(item(window, "newSaleButton"));
       QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/cart"));
       QTRY_VERIFY(window.stackIdle());
@@ -171,22 +175,21 @@ class CartScreenTest : public QObject {
       QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta guardada"));
 
       QQuickItem* sales = window.currentScreen();
-      QVERIFY(!item(window, "emptyState", sales)->isVisible());
-      QTRY_VERIFY(window.find("saleCard_0", sales));
+      QTRY_VERIFY(window.find("saleCard_2", sales));
       QQuickItem* card = item(window, "saleCard_0", sales);
       QCOMPARE(card->property("itemLines").toStringList(), QStringList{"B x2"});
       QCOMPARE(card->property("comment").toString(), QStringLiteral("mesa 4"));
       QCOMPARE(card->property("revenueText").toString(), QStringLiteral("$8.00"));
       QQuickItem* revenue = item(window, "revenueCardAmount", sales);
       QVERIFY(revenue);
-      QCOMPARE(revenue->property("text").toString(), QStringLiteral("$8.00"));
+      QCOMPARE(revenue->property("text").toString(), QStringLiteral("$10.00"));
     }
     // After closing and reopening the boxes the sale comes back from the file.
     env.await(brimlo::Brimlo().close());
     env.await(quilvo::reopenDatabase(brimlo::Brimlo(), env.platform()));
     auto box = env.salesBox();
-    QCOMPARE(box->length(), std::size_t(1));
-    auto sale = box->getAt(0).recordAs<Sale>();
+    QCOMPARE(box->length(), std::size_t(3));
+    auto sale = box->getAt(2).recordAs<Sale>();
     QCOMPARE(sale->items().size(), std::size_t(1));
     QCOMPARE(sale->items()[0].productName(), std::string("B"));
     QCOMPARE(sale->items()[0].quantity(), std::int64_t(2));

@@ -7,6 +7,7 @@
 
 #include "screens/calendar_selection.h"
 #include "screens/date_range_selection.h"
+#include "support/accessible_tree.h"
 #include "support/app_test_env.h"
 #include "support/scoped_time_zone.h"
 #include "support/screen_fixtures.h"
@@ -16,6 +17,7 @@ using quilvo::testing::AppTestEnvironment;
 using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
 using quilvo::testing::makeSimpleSale;
+using quilvo::testing::sceneRect;
 using quilvo::testing::ScopedTimeZone;
 
 namespace {
@@ -44,6 +46,17 @@ void checkMonthLayout(AppTestWindow& window, QQuickItem* calendar, QDate month) 
     // In the block of its own month: grid, then the month's column.
     QCOMPARE(cell->parentItem()->parentItem()->objectName(), "month_" + title);
   }
+}
+
+// Does a screen reader's "press" on the shown button named `name`; false when
+// there is none.
+bool pressAccessible(AppTestWindow& window, const QString& name) {
+  for (const auto& node : quilvo::testing::shownAccessibleNodes(&window.window())) {
+    if (node.role != QAccessible::Button || node.name != name || !node.node->actionInterface()) continue;
+    node.node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -125,6 +138,55 @@ class DatePickersTest : public QObject {
     for (int row = 0; row < list->property("count").toInt(); ++row)
       shown << item(window, "saleCard_" + QString::number(row))->property("saleId").toString();
     QCOMPARE(shown, (QStringList{"first", "last"}));
+  }
+
+  // The range picker opens on the current month with today in view, and a
+  // screen reader finds each day as one button named by its date, and no
+  // button without a name (the blanks before the 1st).
+  void rangePickerOpensOnTodayForScreenReaders() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 1, "s")));
+    AppTestWindow window(env);
+    window.click(item(window, "dateRangeButton"));
+    QObject* picker = window.currentScreen()->property("datePicker").value<QObject*>();
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->property("opened").toBool());
+    const QDate today = QDate::currentDate();
+    QQuickItem* months = item(window, "calendarMonths");
+    QTRY_VERIFY(window.find("day_" + today.toString(Qt::ISODate), months) != nullptr);
+    QQuickItem* cell = item(window, "day_" + today.toString(Qt::ISODate), months);
+    QTRY_VERIFY2(sceneRect(months).contains(sceneRect(cell)), qPrintable(today.toString(Qt::ISODate)));
+
+    const QString spokenToday =
+        QLocale(QLocale::Spanish, QLocale::Spain).toString(today, QStringLiteral("dddd, d 'de' MMMM 'de' yyyy"));
+    QStringList buttons;
+    QStringList dayNumbers;
+    QStringList monthTitles;
+    for (const auto& node : quilvo::testing::shownAccessibleNodes(&window.window())) {
+      if (node.role == QAccessible::Button) buttons << node.name;
+      if (node.role == QAccessible::StaticText && node.name == QString::number(today.day())) dayNumbers << node.name;
+      if (node.role == QAccessible::StaticText && node.name.contains(QRegularExpression(" de \\d{4}$")))
+        monthTitles << node.name;
+    }
+    const QString thisMonth = QLocale(QLocale::Spanish, QLocale::Spain).standaloneMonthName(today.month()) + " de " +
+                              QString::number(today.year());
+    // Read top to bottom, as they show: the month of today last.
+    QVERIFY2(monthTitles.size() >= 2 && monthTitles.last() == thisMonth, qPrintable(monthTitles.join(" | ")));
+    QVERIFY(buttons.contains(spokenToday));
+    QVERIFY2(!buttons.contains(QString()), qPrintable(buttons.join(" | ")));
+    QVERIFY2(dayNumbers.isEmpty(), "a day is read twice, as its button and as its number");
+
+    // Today picked and saved with a screen reader's presses alone.
+    QVERIFY(pressAccessible(window, spokenToday));
+    QVERIFY(pressAccessible(window, QStringLiteral("Guardar")));
+    QTRY_VERIFY(!picker->property("visible").toBool());
+    const QString day = QString::number(today.day()) + "/" + QString::number(today.month());
+    QCOMPARE(item(window, "rangeLabel")->property("text").toString(), "Filtrado: " + day + " - " + day);
+    window.click(item(window, "dateRangeButton"));
+    QTRY_VERIFY(picker->property("opened").toBool());
+    QVERIFY(pressAccessible(window, QStringLiteral("Cerrar")));
+    QTRY_VERIFY(!picker->property("visible").toBool());
+    QVERIFY(window.currentScreen()->property("state").value<QObject*>()->property("rangeSet").toBool());
   }
 
   // The day picker of the edit screen uses the same calendar: same layout,

@@ -9,6 +9,7 @@
 #include "app_config.h"
 #include "models/settings.h"
 #include "start_up.h"
+#include "support/accessible_tree.h"
 #include "support/app_test_env.h"
 #include "widgets/custom_drawer.h"
 
@@ -164,6 +165,73 @@ class DrawerTest : public QObject {
                       QPoint(window.window().width() - 20, window.window().height() / 2));
     QTRY_VERIFY(!drawer->property("visible").toBool());
     QVERIFY(!drawer->property("opened").toBool());
+  }
+
+  // No entry looks selected: opened with the pointer, no entry shows the
+  // focus frame, also back from a screen opened from the drawer; opened from
+  // the keyboard, the first entry shows where the keyboard is.
+  void noEntryLooksSelected() {
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    QQuickItem* drawer = window.drawerOnCurrentScreen();
+    const auto framedEntries = [&] {
+      QStringList framed;
+      for (const QVariant& entry : BuildModernDrawer::entries()) {
+        const QString name = "drawerItem:" + entry.toMap().value("route").toString();
+        if (window.find("focusRing", window.find(name, drawer))->isVisible()) framed << name;
+      }
+      return framed;
+    };
+    QQuickItem* menu = window.find("menuButton");
+    window.click(menu);
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    QCOMPARE(framedEntries(), QStringList());
+    window.click(window.find("drawerItem:/products", drawer));
+    QTRY_VERIFY(window.stackIdle());
+    window.navigator().pop();
+    QTRY_VERIFY(window.stackIdle());
+    QCOMPARE(framedEntries(), QStringList());
+    QTest::keyClick(&window.window(), Qt::Key_Escape);
+    QTRY_VERIFY(!drawer->property("visible").toBool());
+
+    window.find("exportButton")->forceActiveFocus(Qt::TabFocusReason);
+    menu->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window.window(), Qt::Key_Space);
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    QCOMPARE(framedEntries(), QStringList{"drawerItem:/"});
+  }
+
+  // Without a pointer: a screen reader closes the drawer with the button its
+  // scrim reads as, and back from a screen opened from the drawer the
+  // keyboard is in the drawer again, so Escape closes it.
+  void drawerClosesWithoutAPointer() {
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    QQuickItem* drawer = window.drawerOnCurrentScreen();
+    const auto pressClose = [&] {
+      for (const auto& node : testing::shownAccessibleNodes(&window.window()))
+        if (node.role == QAccessible::Button && node.name == QStringLiteral("Cerrar menú") &&
+            node.node->actionInterface())
+          return node.node->actionInterface()->doAction(QAccessibleActionInterface::pressAction()), true;
+      return false;
+    };
+    QVERIFY(!pressClose());  // nothing to close while the drawer is shut
+    QMetaObject::invokeMethod(drawer, "open");
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    QTRY_VERIFY(pressClose());
+    QTRY_VERIFY(!drawer->property("visible").toBool());
+
+    QMetaObject::invokeMethod(drawer, "open");
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    window.click(window.find("drawerItem:/products", drawer));
+    QTRY_VERIFY(window.stackIdle());
+    window.navigator().pop();
+    QTRY_VERIFY(window.stackIdle());
+    QVERIFY(drawer->property("opened").toBool());
+    QQuickItem* focused = window.window().activeFocusItem();
+    QVERIFY(focused && drawer->isAncestorOf(focused));
+    QTest::keyClick(&window.window(), Qt::Key_Escape);
+    QTRY_VERIFY(!drawer->property("visible").toBool());
   }
 };
 

@@ -17,6 +17,7 @@
 #include "screens/sale_index.h"
 #include "screens/sale_walk.h"
 #include "screens/sales_list_model.h"
+#include "support/accessible_tree.h"
 #include "support/app_test_env.h"
 #include "support/screen_fixtures.h"
 
@@ -579,6 +580,34 @@ class SalesScreenTest : public QObject {
     QCOMPARE(cards().at("a"), cardOfA.data());
     QQuickItem* cardOfB = cards().at("b");
     QCOMPARE(cardOfB->opacity(), 1.0);
+  }
+
+  // A screen reader reads the cards in the order the list shows them, after
+  // a load (newest first), a re-filter (box order), a new sale and a
+  // deletion alike.
+  void screenReaderReadsTheCardsInListOrder() {
+    AppTestEnvironment env;
+    for (const auto& [id, day] : {std::pair{"uno", 1}, {"tres", 3}, {"dos", 2}})
+      env.await(env.salesBox()->add(makeSimpleSale(id, 1, id, DateTime::local(2024, 3, day, 9))));
+    AppTestWindow window(env);
+    const auto read = [&] {
+      QStringList days;  // "Venta del 3/3: ..." reads 3/3
+      for (const QString& name : quilvo::testing::shownAccessibleNames(&window.window(), QAccessible::ListItem))
+        days << name.section(':', 0, 0).section(' ', -1);
+      return days;
+    };
+    QTRY_COMPARE(read(), (QStringList{"3/3", "2/3", "1/3"}));
+    item(window, "searchField")->setProperty("text", QStringLiteral("s"));
+    QTRY_COMPARE(read(), (QStringList{"3/3", "2/3"}));
+    item(window, "searchField")->setProperty("text", QString());
+    QTRY_COMPARE(read(), (QStringList{"1/3", "3/3", "2/3"}));
+
+    auto* state = window.currentScreen()->property("state").value<SalesScreenState*>();
+    env.await(env.salesBox()->add(makeSimpleSale("cuatro", 1, "cuatro", DateTime::local(2024, 3, 4, 9))));
+    state->_loadSales();
+    QTRY_COMPARE(read(), (QStringList{"4/3", "3/3", "2/3", "1/3"}));
+    state->_deleteSale(QStringLiteral("tres"));
+    QTRY_COMPARE(read(), (QStringList{"4/3", "2/3", "1/3"}));
   }
 
   void dateRangeSelection() {

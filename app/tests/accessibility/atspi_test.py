@@ -8,9 +8,17 @@ accessibility on and walks the tree of every screen it can reach through
 accessible actions alone: the sales screen, the drawer, the product list, the
 product dialog and the new sale. Every interactive element is printed with
 its role and name; the test fails if any of them has no name, or if an
-expected Spanish name is missing. Then it starts the program on a box file
-that cannot be decoded, reads the error window and closes it with its button:
-the program must end with a non-zero status.
+expected Spanish name is missing. Then, as a screen reader user would, with
+accessible actions and typed keys only: it records a sale of two products
+with a comment, searches for it, filters the sales to today with the
+date-range picker, deletes a sale and opens each screen of the drawer. Last
+it starts the program on a box file that cannot be decoded, reads the error
+window and closes it with its button: the program must end with a non-zero
+status.
+
+Typed keys reach the program through the AT-SPI registry, which needs the
+virtual display, so the test starts the display first and then runs itself
+again inside a private D-Bus session (dbus-run-session) that sees it.
 
 usage: atspi_test.py PROGRAM SEED_TOOL
 """
@@ -124,6 +132,60 @@ def press(app, name, roles=(pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_MENU_ITEM, py
     return True
 
 
+def do_action(node, names=("Press", "press")):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in names:
+            action.doAction(i)
+            return True
+    fail("%r has no action %s" % (node.name, "/".join(names)))
+    return False
+
+
+def wait_until(condition, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return condition()
+
+
+def present(app, name):
+    """Whether an element named `name` shows now."""
+    return any(node.name == name for node in walk(app))
+
+
+def sale_cards(app):
+    """The names of the sale cards, in the order a screen reader reads them."""
+    return [n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del ")]
+
+
+def type_into(app, name, text):
+    """Focuses the field called `name` and types `text` (ASCII) into it."""
+    field = find(app, name, (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT))
+    if field is None:
+        fail("no text field named %r" % name)
+        return None
+    field.queryComponent().grabFocus()
+    if not wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED)):
+        fail("the field %r does not take the focus" % name)
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+    return field
+
+
+def field_text(field):
+    text = field.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def press_key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+BACKSPACE, DELETE, ESCAPE = 0xFF08, 0xFFFF, 0xFF1B
+
+
 def check_screen(app, title, expected):
     """Prints every showing interactive element; every one must have a name."""
     for name in expected:
@@ -176,13 +238,137 @@ def screens_test(program, seed, display, work):
         check_screen(app, "Editar Producto", ["Nombre", "Precio", "Costo", "Guardar"])
         press(app, "Guardar")
         press(app, "Volver")
+        press(app, "Cerrar menú")
+        if not wait_until(lambda: not present(app, "Menú de navegación")):
+            fail("\"Cerrar menú\" did not close the drawer")
 
         press(app, "Nueva Venta")
         check_screen(app, "Elegir Productos", ["Volver", "Comentario (opcional)", "Aumentar cantidad",
                                               "Disminuir cantidad", "Guardar Venta"])
+        record_sale(app)
+        search_and_filter(app)
+        delete_sale(app)
+        drawer_screens(app)
     finally:
         proc.terminate()
         proc.wait(10)
+
+
+def today_short():
+    today = time.localtime()
+    return "%d/%d" % (today.tm_mday, today.tm_mon)
+
+
+def record_sale(app):
+    """Two products and a comment, saved: the sales screen lists the sale first."""
+    plus = {n.description: n for n in walk(app) if n.name == "Aumentar cantidad"}
+    for product in ("Pan de leña", "Café con leche"):
+        if product not in plus:
+            fail("no plus button for %r" % product)
+            return
+        do_action(plus[product])
+    do_action(plus["Café con leche"])
+    comment = type_into(app, "Comentario (opcional)", "  mesa 4 ")
+    if comment is not None and not wait_until(lambda: field_text(comment) == "  mesa 4 "):
+        fail("the comment reads %r" % field_text(comment))
+    press(app, "Guardar Venta")
+    if find(app, "Venta guardada", [pyatspi.ROLE_ALERT]) is None:
+        fail("no message \"Venta guardada\" after saving")
+    expected = "Venta del %s: Pan de leña x1, Café con leche x2; total $5.10." % today_short()
+    if not wait_until(lambda: sale_cards(app)[:1] == [expected]):
+        fail("the new sale is not read first: %r" % sale_cards(app))
+    card = find(app, expected, [pyatspi.ROLE_LIST_ITEM])
+    if card is not None and card.description != "mesa 4":
+        fail("the new sale's comment reads %r" % card.description)
+    print("recorded: %s" % expected, flush=True)
+
+
+def search_and_filter(app):
+    """The search keeps the matching sales; the date range keeps today's."""
+    field = type_into(app, "Buscar ventas", "MESA")
+    if not wait_until(lambda: len(sale_cards(app)) == 1 and sale_cards(app)[0].startswith("Venta del " + today_short())):
+        fail("searching MESA shows %r" % sale_cards(app))
+    for _ in "MESA":
+        press_key(BACKSPACE)
+    if field is not None and not wait_until(lambda: field_text(field) == "" and len(sale_cards(app)) == 3):
+        fail("clearing the search shows %r" % sale_cards(app))
+
+    press(app, "Filtrar por fechas")
+    today = time.localtime()
+    months = ["enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
+              "octubre", "noviembre", "diciembre"]
+    day_name = " %d de %s de %d" % (today.tm_mday, months[today.tm_mon - 1], today.tm_year)
+    day = None
+    if wait_until(lambda: any(n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name.endswith(day_name)
+                              for n in walk(app))):
+        day = next(n for n in walk(app) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name.endswith(day_name))
+    if day is None:
+        fail("the date-range picker shows no button for today")
+        return
+    do_action(day)
+    press(app, "Guardar", (pyatspi.ROLE_PUSH_BUTTON,))
+    label = "Filtrado: %s - %s" % (today_short(), today_short())
+    if find(app, label) is None:
+        fail("no line %r after picking today" % label)
+    if not wait_until(lambda: len(sale_cards(app)) == 1):
+        fail("the range of today shows %r" % sale_cards(app))
+    press(app, "Quitar filtro de fechas")
+    if not wait_until(lambda: len(sale_cards(app)) == 3 and not present(app, label)):
+        fail("clearing the range shows %r" % sale_cards(app))
+
+
+def delete_sale(app):
+    """A card deleted from the keyboard: gone, and "Venta eliminada" said."""
+    seeded = "Venta del 1/3: Pan de leña x2; total $3.00."
+    card = find(app, seeded, [pyatspi.ROLE_LIST_ITEM])
+    if card is None:
+        fail("no card %r to delete" % seeded)
+        return
+    card.queryComponent().grabFocus()
+    if not wait_until(lambda: card.getState().contains(pyatspi.STATE_FOCUSED)):
+        fail("a sale card does not take the focus")
+    press_key(DELETE)
+    if find(app, "Venta eliminada", [pyatspi.ROLE_ALERT]) is None:
+        fail("no message \"Venta eliminada\" after deleting")
+    if not wait_until(lambda: len(sale_cards(app)) == 2 and seeded not in sale_cards(app)):
+        fail("after deleting the list reads %r" % sale_cards(app))
+
+
+def shown_screen(app):
+    pages = [n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_PAGE_TAB]
+    return pages[0] if len(pages) == 1 else None
+
+
+def open_from_drawer(app, entry, screen):
+    press(app, entry, (pyatspi.ROLE_PUSH_BUTTON,))
+    if not wait_until(lambda: shown_screen(app) == screen and not present(app, "Menú de navegación")):
+        fail("the drawer's %r did not open %r" % (entry, screen))
+        return False
+    print("drawer: %s opens %s" % (entry, screen), flush=True)
+    return True
+
+
+def back_to_drawer(app, entry):
+    if not wait_until(lambda: shown_screen(app) == "Ventas" and present(app, "Menú de navegación")):
+        fail("back from %r, the sales screen does not show its open drawer" % entry)
+        return False
+    return True
+
+
+def drawer_screens(app):
+    """Each entry of the drawer opens its screen; back, the drawer is still open.
+    "Ventas" opens a further sales screen with a drawer of its own, from
+    which the news screen opens last."""
+    press(app, "Abrir menú")
+    if open_from_drawer(app, "Productos", "Productos"):
+        press(app, "Volver")
+        back_to_drawer(app, "Productos")
+    if open_from_drawer(app, "Ajustes", "Ajustes"):
+        press_key(ESCAPE)
+        back_to_drawer(app, "Ajustes")
+    if open_from_drawer(app, "Ventas", "Ventas"):
+        press(app, "Abrir menú")
+        open_from_drawer(app, "Notificaciones", "Novedades")
 
 
 def error_window_test(program, display, work):
@@ -214,20 +400,29 @@ def error_window_test(program, display, work):
 
 
 def main():
+    if sys.argv[1] == "--inner":
+        return run_tests(sys.argv[2], sys.argv[3], os.environ["DISPLAY"])
     program, seed = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb",):
+    for tool in ("Xvfb", "dbus-run-session"):
         if shutil.which(tool) is None:
             print("FAIL: %s is missing (run scripts/install-deps.sh)" % tool)
             return 1
     xvfb, display = start_display()
-    os.environ["DISPLAY"] = display
+    try:
+        env = dict(os.environ, DISPLAY=display)
+        return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inner",
+                               program, seed], env=env).returncode
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def run_tests(program, seed, display):
     work = tempfile.mkdtemp(prefix="quilvo-atspi-")
     try:
         screens_test(program, seed, display, work)
         error_window_test(program, display, work)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
     print("%d failure(s)" % len(failures), flush=True)
     return 1 if failures else 0

@@ -77,6 +77,13 @@ QUILVO_SHOT(cart_with_products) {
   shot.save("cart_with_products");
 }
 
+// Nothing picked yet: every quantity 0 and "Guardar Venta" disabled.
+QUILVO_SHOT(cart_nothing_picked) {
+  shot.click(required(shot, "newSaleButton"));
+  shot.settle();
+  shot.save("cart_nothing_picked");
+}
+
 QUILVO_SHOT(products_list) {
   shot.navigator().pushRoute("/products");
   shot.settle();
