@@ -123,6 +123,8 @@ ColumnLayout {
                             Keys.onSpacePressed: root.selection.pickDay(dayCell.isoDay)
                             Keys.onReturnPressed: root.selection.pickDay(dayCell.isoDay)
                             Accessible.role: Accessible.Button
+                            // A blank before the 1st only keeps the weekday columns.
+                            Accessible.ignored: dayCell.blank
                             Accessible.name: dayCell.blank ? "" : root.selection.spokenDay(dayCell.isoDay)
                             Accessible.onPressAction: root.selection.pickDay(dayCell.isoDay)
                         }

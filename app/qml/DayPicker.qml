@@ -36,6 +36,8 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 360, 380)
     height: Math.min(parent ? parent.height - 32 : 600, 620)
+    // Drawn by the header below; the title names the dialog for screen readers.
+    title: "Seleccionar fecha"
     modal: true
     focus: true
     padding: 0
@@ -83,18 +85,22 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            id: cancelButton
             objectName: "dayPickerCancelButton"
             text: "Cancelar"
             flat: true
             Accessible.name: "Cancelar"
+            Accessible.onPressAction: cancelButton.clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
+            id: acceptButton
             objectName: "dayPickerAcceptButton"
             text: "Aceptar"
             flat: true
             enabled: daySelection.canSave
             Accessible.name: "Aceptar"
+            Accessible.onPressAction: if (acceptButton.enabled) acceptButton.clicked()
             // Closing is ours: acceptDay() checks first.
             DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
             onClicked: root.acceptDay()
