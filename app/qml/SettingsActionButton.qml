@@ -22,6 +22,8 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.description: isLoading ? "En curso" : ""
+    // A screen reader's "press" (the toolkit leaves it unhandled).
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 
