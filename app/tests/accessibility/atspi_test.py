@@ -8,13 +8,18 @@ accessibility on and walks the tree of every screen it can reach through
 accessible actions alone: the sales screen, the drawer, the product list, the
 product dialog and the new sale. Every interactive element is printed with
 its role and name; the test fails if any of them has no name, or if an
-expected Spanish name is missing. Then it starts the program on a box file
-that cannot be decoded, reads the error window and closes it with its button:
-the program must end with a non-zero status.
+expected Spanish name is missing. Then it goes through the main flows as a
+screen reader user does, with accessible actions, focus and typed keys only:
+adding, editing and deleting a product; editing a sale's lines, day and
+comment and deleting it; changing the business name; opening the news. Then
+it starts the program on a box file that cannot be decoded, reads the error
+window and closes it with its button: the program must end with a non-zero
+status.
 
 usage: atspi_test.py PROGRAM SEED_TOOL
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -22,15 +27,10 @@ import sys
 import tempfile
 import time
 
-import pyatspi
-
-INTERACTIVE = {
-    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
-    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT,
-    pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM,
-    pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER,
-    pyatspi.ROLE_DIALOG, pyatspi.ROLE_PAGE_TAB,
-}
+# Loaded by load_atspi once the display runs: the import starts the
+# accessibility bus, whose registry types keys on the display it was given.
+pyatspi = None
+INTERACTIVE = set()
 
 # An intact frame (its checksum matches) whose value has an unknown type id.
 UNDECODABLE_FRAME = bytes.fromhex("0E 00 00 00 00 01 00 00 00 0D C8 0D 92 BE")
@@ -57,6 +57,20 @@ def start_display():
         number += chunk
     os.close(read_end)
     return xvfb, ":" + number.decode().strip()
+
+
+def load_atspi(display):
+    global pyatspi, INTERACTIVE
+    subprocess.run(["dbus-update-activation-environment", "DISPLAY=" + display], check=True)
+    import pyatspi as module
+    pyatspi = module
+    INTERACTIVE = {
+        pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+        pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT,
+        pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM,
+        pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER,
+        pyatspi.ROLE_DIALOG, pyatspi.ROLE_PAGE_TAB,
+    }
 
 
 def interactive(node):
@@ -109,11 +123,17 @@ def find(app, name, roles=None, timeout=15):
     return None
 
 
-def press(app, name, roles=(pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_LINK)):
+def press(app, name, roles=None):
+    if roles is None:
+        roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_LINK)
     node = find(app, name, roles)
     if node is None:
         fail("no element named %r to press" % name)
         return False
+    return press_node(node)
+
+
+def press_node(node):
     action = node.queryAction()
     for i in range(action.nActions):
         if action.getName(i) in ("press", "Press", "click", "activate", "Activate", "SetFocus"):
@@ -185,6 +205,187 @@ def screens_test(program, seed, display, work):
         proc.wait(10)
 
 
+@contextlib.contextmanager
+def seeded_program(program, seed, display, work, shop):
+    """The program on a newly seeded documents directory; gives its application node."""
+    home = os.path.join(work, shop)
+    documents = os.path.join(home, "Documents")
+    os.makedirs(documents)
+    subprocess.run([seed, documents], check=True)
+    proc = subprocess.Popen([program], env=program_env(home, display))
+    try:
+        yield application(proc.pid)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
+def wait_until(condition, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def names(app, role):
+    return [node.name for node in walk(app) if node.getRole() == role]
+
+
+def starting_with(app, prefix, role):
+    """The first showing node of `role` whose name starts with `prefix`, waiting a little."""
+    found = []
+    wait_until(lambda: found.extend(n for n in walk(app) if n.getRole() == role and
+                                    (n.name or "").startswith(prefix)) or found)
+    return found[0] if found else None
+
+
+def button_in(node, name):
+    """The push button `name` inside `node` (a dialog), not one of the screen under it."""
+    for child in walk(node):
+        if child.getRole() == pyatspi.ROLE_PUSH_BUTTON and child.name == name:
+            return child
+    return None
+
+
+def button_for(app, name, description):
+    """The push button `name` whose description names its row (several rows share the name)."""
+    for node in walk(app):
+        if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and node.description == description:
+            return node
+    return None
+
+
+def type_into(app, name, text):
+    """Focuses the text field `name` and types `text` at its end, as a keyboard does."""
+    field = find(app, name, [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
+    if field is None:
+        fail("no text field named %r" % name)
+        return
+    field.queryComponent().grabFocus()
+    wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+    if not wait_until(lambda: field.queryText().getText(0, -1).endswith(text)):
+        fail("typing %r into %r gave %r" % (text, name, field.queryText().getText(0, -1)))
+
+
+def expect_message(app, text):
+    if find(app, text, [pyatspi.ROLE_ALERT]) is None:
+        fail("no message bar %r" % text)
+
+
+def open_from_drawer(app, entry):
+    press(app, "Abrir menú")
+    press(app, entry, [pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON])
+
+
+def products_flow(program, seed, display, work):
+    with seeded_program(program, seed, display, work, "products") as app:
+        open_from_drawer(app, "Productos")
+        press(app, "Agregar producto")
+        dialog = find(app, "Nuevo Producto", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Productos: the new product dialog did not open")
+        type_into(app, "Nombre", "Leche")
+        type_into(app, "Precio", "0.95")
+        press_node(button_in(dialog, "Agregar"))
+        if find(app, "Leche, $0.95", [pyatspi.ROLE_LIST_ITEM]) is None:
+            return fail("Productos: the new product is not listed")
+
+        press_node(button_for(app, "Editar producto", "Leche"))
+        dialog = find(app, "Editar Producto", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Productos: the edit dialog did not open")
+        type_into(app, "Nombre", " entera")
+        press_node(button_in(dialog, "Guardar"))
+        if find(app, "Leche entera, $0.95", [pyatspi.ROLE_LIST_ITEM]) is None:
+            return fail("Productos: the edited product is not listed")
+
+        press_node(button_for(app, "Eliminar producto", "Leche entera"))
+        if not wait_until(lambda: not any(n.startswith("Leche") for n in names(app, pyatspi.ROLE_LIST_ITEM))):
+            fail("Productos: the deleted product is still listed")
+
+
+def edit_sale_flow(program, seed, display, work):
+    with seeded_program(program, seed, display, work, "edit-sale") as app:
+        press_node(starting_with(app, "Venta del 2/3", pyatspi.ROLE_LIST_ITEM))
+        check_screen(app, "Editar Venta", ["Volver", "Eliminar venta", "Comentario", "Agregar", "Guardar",
+                                           "Fecha de la venta: 2024-03-02. Cambiar fecha"])
+        press(app, "Aumentar cantidad de Café con leche")
+        if find(app, "Café con leche, cantidad 2", [pyatspi.ROLE_LIST_ITEM]) is None:
+            fail("Editar Venta: plus did not raise the quantity")
+        press(app, "Quitar Pan de leña")
+        if not wait_until(lambda: len(names(app, pyatspi.ROLE_LIST_ITEM)) == 2):
+            fail("Editar Venta: the bin did not remove the line")
+
+        press(app, "Agregar")
+        dialog = find(app, "Agregar Producto", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Editar Venta: the add-product dialog did not open")
+        check_screen(dialog, "Agregar Producto", ["Producto", "Disminuir cantidad", "Aumentar cantidad",
+                                                  "Cancelar", "Agregar"])
+        press(app, "Producto", [pyatspi.ROLE_COMBO_BOX])
+        press(app, "Café con leche - $1.80", [pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_MENU_ITEM])
+        press_node(button_in(dialog, "Aumentar cantidad"))
+        press_node(button_in(dialog, "Agregar"))
+        if not wait_until(lambda: names(app, pyatspi.ROLE_LIST_ITEM)[-1:] == ["Café con leche, cantidad 2"]):
+            fail("Editar Venta: no new line of the chosen product: %r" % names(app, pyatspi.ROLE_LIST_ITEM))
+
+        press(app, "Fecha de la venta: 2024-03-02. Cambiar fecha")
+        picker = find(app, "Seleccionar fecha", [pyatspi.ROLE_DIALOG])
+        if picker is None:
+            return fail("Editar Venta: the day picker did not open")
+        check_screen(picker, "Seleccionar fecha", ["Cancelar", "Aceptar", "martes, 5 de marzo de 2024"])
+        press(app, "martes, 5 de marzo de 2024")
+        press_node(button_in(picker, "Aceptar"))
+        if find(app, "Fecha de la venta: 2024-03-05. Cambiar fecha", [pyatspi.ROLE_PUSH_BUTTON]) is None:
+            fail("Editar Venta: the picked day is not shown")
+
+        type_into(app, "Comentario", "mesa 4")
+        press(app, "Guardar")
+        expect_message(app, "Venta actualizada")
+        card = starting_with(app, "Venta del 5/3", pyatspi.ROLE_LIST_ITEM)
+        if card is None:
+            return fail("Ventas: the edited sale is not listed on its new day")
+        if card.description != "mesa 4":
+            fail("Ventas: the edited sale's comment is %r" % card.description)
+
+        press_node(card)
+        press(app, "Eliminar venta")
+        dialog = find(app, "Eliminar Venta", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Editar Venta: no delete confirmation")
+        press_node(button_in(dialog, "Eliminar"))
+        expect_message(app, "Venta eliminada")
+        if not wait_until(lambda: starting_with(app, "Venta del 1/3", pyatspi.ROLE_LIST_ITEM) is not None and
+                          not any(n.startswith("Venta del 5/3") for n in names(app, pyatspi.ROLE_LIST_ITEM))):
+            fail("Ventas: the deleted sale is still listed")
+
+
+def settings_and_news_flow(program, seed, display, work):
+    with seeded_program(program, seed, display, work, "settings") as app:
+        open_from_drawer(app, "Ajustes")
+        check_screen(app, "Ajustes", ["Volver", "Nombre del Negocio", "Seleccionar Imagen de Fondo",
+                                      "Guardar Configuración", "Crear Backup (ZIP Completo)",
+                                      "Recuperar DB desde ZIP"])
+        type_into(app, "Nombre del Negocio", " Norte")
+        press(app, "Guardar Configuración")
+        expect_message(app, "Configuración guardada exitosamente")
+        press(app, "Abrir menú")
+        if find(app, "Quilvo Norte") is None:
+            fail("Menú: the drawer does not show the saved business name")
+
+        press(app, "Notificaciones", [pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON])
+        if find(app, "Novedades", [pyatspi.ROLE_PAGE_TAB]) is None:
+            return fail("the news screen did not open")
+        if find(app, "No hay novedades aún", timeout=30) is None:
+            fail("Novedades: no answer shown without a network")
+        press(app, "Volver")
+        if find(app, "Nueva Venta", [pyatspi.ROLE_PUSH_BUTTON]) is None:
+            fail("Novedades: the back arrow did not return to the sales screen")
+
+
 def error_window_test(program, display, work):
     home = os.path.join(work, "broken")
     documents = os.path.join(home, "Documents")
@@ -221,9 +422,13 @@ def main():
             return 1
     xvfb, display = start_display()
     os.environ["DISPLAY"] = display
+    load_atspi(display)
     work = tempfile.mkdtemp(prefix="quilvo-atspi-")
     try:
         screens_test(program, seed, display, work)
+        products_flow(program, seed, display, work)
+        edit_sale_flow(program, seed, display, work)
+        settings_and_news_flow(program, seed, display, work)
         error_window_test(program, display, work)
     finally:
         xvfb.terminate()
