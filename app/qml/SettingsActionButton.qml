@@ -17,6 +17,9 @@ Button {
 
     Layout.fillWidth: true
     implicitHeight: 56
+    // The fill takes the whole 56, not the toolkit's inset band.
+    topInset: 0
+    bottomInset: 0
     enabled: !isLoading
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button

@@ -91,6 +91,9 @@ Page {
                     text: settingsState.businessName
                     onTextEdited: settingsState.businessName = text
                     leftPadding: 44
+                    topPadding: 12
+                    bottomPadding: 12
+                    verticalAlignment: TextInput.AlignVCenter
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Nombre del Negocio"
                     background: Rectangle {
@@ -108,23 +111,69 @@ Page {
                 }
 
                 Rectangle {
+                    id: preview
                     objectName: "picturePreview"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 120
                     radius: 12
-                    clip: true
-                    color: "#F5F5F5"
+                    color: settingsState.hasPicture ? "transparent" : "#F5F5F5"
                     border.color: settingsState.hasPicture ? "transparent" : "#E0E0E0"
                     Accessible.role: Accessible.Graphic
                     Accessible.name: settingsState.hasPicture ? "Imagen de fondo seleccionada" : "Sin imagen seleccionada"
 
+                    // The picture's soft shadow, around and a little below it.
+                    Canvas {
+                        readonly property int margin: 16
+                        objectName: "pictureShadow"
+                        x: -margin
+                        y: -margin
+                        width: parent.width + 2 * margin
+                        height: parent.height + 2 * margin
+                        visible: picture.visible && picture.status === Image.Ready
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.translate(margin, margin)
+                            ctx.fillStyle = "white"
+                            ctx.shadowColor = Qt.rgba(0, 0, 0, 0.18)
+                            ctx.shadowOffsetY = 4
+                            ctx.shadowBlur = 10
+                            ctx.beginPath()
+                            ctx.roundedRect(0, 0, preview.width, preview.height, preview.radius, preview.radius)
+                            ctx.fill()
+                        }
+                    }
                     Image {
+                        id: picture
                         objectName: "pictureImage"
                         anchors.fill: parent
+                        clip: true
                         visible: settingsState.hasPicture
                         source: settingsState.pictureUrl
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
+                    }
+                    // The picture's rounded corners: the card's white over
+                    // what lies outside them (a 2D canvas draws this on every
+                    // scene-graph backend).
+                    Canvas {
+                        objectName: "pictureCorners"
+                        anchors.fill: parent
+                        visible: picture.visible && picture.status === Image.Ready
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.fillStyle = "white"
+                            ctx.fillRule = Qt.OddEvenFill
+                            ctx.beginPath()
+                            ctx.rect(0, 0, width, height)
+                            ctx.roundedRect(0, 0, width, height, preview.radius, preview.radius)
+                            ctx.fill()
+                        }
                     }
                     Column {
                         anchors.centerIn: parent

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -179,6 +180,31 @@ class SettingsScreenTest : public QObject {
     QVERIFY(item(window, "messageBarPanel")->isVisible());
     QQuickItem* drawer = window.drawerOnCurrentScreen();
     QCOMPARE(item(window, "drawerHeaderTitle", drawer)->property("text").toString(), QString("Tienda Sol "));
+  }
+
+  // The wide buttons are filled over their whole 56 units; a chosen picture
+  // gets rounded corners and a shadow once it is loaded.
+  void wideButtonsAndPictureAsDrawn() {
+    AppTestEnvironment env;
+    const QString picturePath = env.documentsDir() + "/fondo.png";
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QVERIFY(picture.save(picturePath));
+    env.fakes().imagePicker->answer = picturePath;
+    AppTestWindow window(env);
+    SettingsScreen settings(window);
+    for (const char* name : {"pickImageButton", "saveSettingsButton", "backupButton", "restoreButton"}) {
+      QQuickItem* button = settings.item(name);
+      auto* fill = button->property("background").value<QQuickItem*>();
+      QVERIFY(fill);
+      QCOMPARE(button->height(), 56.0);
+      QCOMPARE(sceneRect(fill), sceneRect(button));
+    }
+    QVERIFY(!settings.item("pictureCorners")->isVisible());
+    window.click(settings.item("pickImageButton"));
+    QTRY_COMPARE(settings.item("pictureImage")->property("status").toInt(), 1 /* Image.Ready */);
+    QVERIFY(settings.item("pictureCorners")->isVisible());
+    QVERIFY(settings.item("pictureShadow")->isVisible());
   }
 
   void cancelledPickerAndBackArrowStoreNothing() {
