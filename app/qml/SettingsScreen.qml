@@ -60,6 +60,8 @@ Page {
         objectName: "settingsBody"
         anchors.fill: parent
         contentWidth: availableWidth
+        // The column's margin of 20 on every side.
+        contentHeight: column.implicitHeight + 40
         opacity: 0
         NumberAnimation on opacity {
             from: 0
@@ -69,13 +71,15 @@ Page {
         }
 
         ColumnLayout {
+            id: column
+            objectName: "settingsColumn"
             width: body.availableWidth - 40
             x: 20
+            y: 20
             spacing: 24
 
-            Item { Layout.preferredHeight: 0 }
-
             SettingsSection {
+                objectName: "businessSection"
                 iconName: "storefront"
                 title: "Configuración del Negocio"
 
@@ -210,6 +214,7 @@ Page {
             }
 
             SettingsSection {
+                objectName: "databaseSection"
                 iconName: "storage"
                 title: "Gestión de Base de Datos"
 
@@ -275,8 +280,6 @@ Page {
                     }
                 }
             }
-
-            Item { Layout.preferredHeight: 0 }
         }
     }
 

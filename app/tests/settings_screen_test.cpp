@@ -182,9 +182,10 @@ class SettingsScreenTest : public QObject {
     QCOMPARE(item(window, "drawerHeaderTitle", drawer)->property("text").toString(), QString("Tienda Sol "));
   }
 
-  // The wide buttons are filled over their whole 56 units; a chosen picture
-  // gets rounded corners and a shadow once it is loaded.
-  void wideButtonsAndPictureAsDrawn() {
+  // The body's margin of 20 and the 24 between the cards; the wide buttons
+  // are filled over their whole 56 units; a chosen picture gets rounded
+  // corners and a shadow once it is loaded.
+  void layoutAsDrawn() {
     AppTestEnvironment env;
     const QString picturePath = env.documentsDir() + "/fondo.png";
     QImage picture(64, 32, QImage::Format_RGB32);
@@ -193,6 +194,11 @@ class SettingsScreenTest : public QObject {
     env.fakes().imagePicker->answer = picturePath;
     AppTestWindow window(env);
     SettingsScreen settings(window);
+    const QRectF body = sceneRect(settings.item("settingsBody"));
+    const QRectF business = sceneRect(settings.item("businessSection"));
+    QCOMPARE(business.top() - body.top(), 20.0);
+    QCOMPARE(business.left() - body.left(), 20.0);
+    QCOMPARE(sceneRect(settings.item("databaseSection")).top() - business.bottom(), 24.0);
     for (const char* name : {"pickImageButton", "saveSettingsButton", "backupButton", "restoreButton"}) {
       QQuickItem* button = settings.item(name);
       auto* fill = button->property("background").value<QQuickItem*>();
