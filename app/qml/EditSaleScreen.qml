@@ -368,6 +368,13 @@ Page {
                 Accessible.description: displayText
                 // A screen reader's "press" opens the list; its entries are pressed in turn.
                 Accessible.onPressAction: productCombo.popup.open()
+                // Drawn by hand, as the dialogs are: the software renderer
+                // would leave the toolkit's list see-through over the dialog.
+                popup.background: Rectangle {
+                    color: "white"
+                    radius: 4
+                    border.color: "#E0E0E0"
+                }
                 // Shown as text, not as the toolkit's read-only field, which
                 // screen readers would offer as an unnamed entry.
                 contentItem: Label {

@@ -6,6 +6,8 @@
 #include "screens/edit_sale_screen.h"
 
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -200,6 +202,30 @@ class EditSaleScreenTest : public QObject {
     QTest::keyClick(&window.window(), Qt::Key_Return);
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(item(window, "lineList", screen)->property("count").toInt(), 3);
+  }
+
+  // The product list drops down on a background drawn without a layer
+  // effect, which the software renderer would leave see-through over the
+  // dialog; its entries read as the drop-down shows them.
+  void productListDropsDownOpaque() {
+    AppTestEnvironment env;
+    seedThreeSales(env);
+    env.await(env.productsBox()->add(makeProduct("Leche", 1.25, 0.5)));
+    env.await(env.productsBox()->add(makeProduct("Bollo", 2, std::nullopt)));
+    AppTestWindow window(env);
+    QQuickItem* screen = openNewestSale(window);
+    window.click(item(window, "addItemFabButton", screen));
+    QTRY_VERIFY(popup(screen, "addDialog")->property("opened").toBool());
+    QQuickItem* combo = item(window, "productCombo");
+    window.click(combo);
+    auto* list = combo->property("popup").value<QObject*>();
+    QTRY_VERIFY(list->property("opened").toBool());
+    auto* background = list->property("background").value<QQuickItem*>();
+    QVERIFY(background);
+    QQmlExpression layered(qmlContext(background), background, QStringLiteral("layer.enabled"));
+    QCOMPARE(layered.evaluate().toBool(), false);
+    QCOMPARE(background->property("color").value<QColor>().alpha(), 255);
+    QCOMPARE(combo->property("displayText").toString(), QStringLiteral("Leche - $1.25"));
   }
 
   void emptyCatalogueOpensNoDialog() {
