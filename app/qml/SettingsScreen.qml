@@ -268,8 +268,23 @@ Page {
                                 required property string modelData
                                 Layout.fillWidth: true
                                 spacing: 10
-                                Rectangle { width: 6; height: 6; radius: 3; color: "#1E88E5" }
+                                // Centred on the first line, however the text wraps.
+                                Rectangle {
+                                    objectName: "infoDot"
+                                    Layout.alignment: Qt.AlignTop
+                                    Layout.topMargin: (lineMetrics.height - height) / 2
+                                    width: 6
+                                    height: 6
+                                    radius: 3
+                                    color: "#1E88E5"
+                                }
+                                FontMetrics {
+                                    id: lineMetrics
+                                    font: lineText.font
+                                }
                                 Label {
+                                    id: lineText
+                                    objectName: "infoLine"
                                     Layout.fillWidth: true
                                     text: modelData
                                     color: "#1A237E"

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -183,8 +184,8 @@ class SettingsScreenTest : public QObject {
   }
 
   // The body's margin of 20 and the 24 between the cards; the wide buttons
-  // are filled over their whole 56 units; a chosen picture gets rounded
-  // corners and a shadow once it is loaded.
+  // are filled over their whole 56 units; the information box's dots; a
+  // chosen picture gets rounded corners and a shadow once it is loaded.
   void layoutAsDrawn() {
     AppTestEnvironment env;
     const QString picturePath = env.documentsDir() + "/fondo.png";
@@ -206,6 +207,11 @@ class SettingsScreenTest : public QObject {
       QCOMPARE(button->height(), 56.0);
       QCOMPARE(sceneRect(fill), sceneRect(button));
     }
+    // The information box's dots sit centred on the first line of their text.
+    QQuickItem* line = settings.item("infoLine");
+    const QRectF dot = sceneRect(settings.item("infoDot"));
+    const qreal lineHeight = QFontMetricsF(line->property("font").value<QFont>()).height();
+    QVERIFY(qAbs(dot.center().y() - (sceneRect(line).top() + lineHeight / 2)) < 1);
     QVERIFY(!settings.item("pictureCorners")->isVisible());
     window.click(settings.item("pickImageButton"));
     QTRY_COMPARE(settings.item("pictureImage")->property("status").toInt(), 1 /* Image.Ready */);
