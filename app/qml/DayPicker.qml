@@ -25,11 +25,8 @@ Dialog {
         calendar.showMonthOf(isoDay)
     }
     function acceptDay() {
-        if (!daySelection.canSave)
-            return
-        const day = daySelection.selectedIsoDay
-        close()
-        dayPicked(day)
+        if (daySelection.canSave)
+            accept()
     }
 
     parent: Overlay.overlay
@@ -101,11 +98,12 @@ Dialog {
             enabled: daySelection.canSave
             Accessible.name: "Aceptar"
             Accessible.onPressAction: if (acceptButton.enabled) acceptButton.clicked()
-            // Closing is ours: acceptDay() checks first.
-            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
-            onClicked: root.acceptDay()
+            // Enabled only with a day chosen. The accept role puts it on the
+            // right of "Cancelar", as in the screen's other dialogs.
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
+    onAccepted: dayPicked(daySelection.selectedIsoDay)
     onRejected: close()
     Shortcut {
         sequences: ["Return", "Enter"]

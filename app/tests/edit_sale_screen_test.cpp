@@ -23,6 +23,7 @@ using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
 using quilvo::testing::makeProduct;
 using quilvo::testing::makeSale;
+using quilvo::testing::sceneRect;
 using quilvo::testing::ScopedTimeZone;
 
 namespace {
@@ -282,7 +283,8 @@ class EditSaleScreenTest : public QObject {
   }
 
   // The same day again drops the fraction, unless the sale is at midnight:
-  // then nothing changes. Cancelar changes nothing.
+  // then nothing changes. Cancelar, on the left of Aceptar as in the
+  // screen's other dialogs, changes nothing.
   void sameDayAndCancel() {
     for (const auto& [date, kept] :
          {std::pair{DateTime::local(2024, 3, 5, 14, 25, 36, 789), DateTime::local(2024, 3, 5, 14, 25, 36)},
@@ -294,6 +296,8 @@ class EditSaleScreenTest : public QObject {
       QObject* picker = popup(screen, "dayPicker");
       window.click(item(window, "saleDayButton", screen));
       QTRY_VERIFY(picker->property("opened").toBool());
+      QVERIFY(sceneRect(item(window, "dayPickerCancelButton")).right() <=
+              sceneRect(item(window, "dayPickerAcceptButton")).left());
       window.click(item(window, "dayPickerCancelButton"));
       QTRY_VERIFY(!picker->property("visible").toBool());
       window.click(item(window, "saleDayButton", screen));
