@@ -381,6 +381,7 @@ def settings_and_news_flow(program, seed, display, work):
             return fail("the news screen did not open")
         if find(app, "No hay novedades aún", timeout=30) is None:
             fail("Novedades: no answer shown without a network")
+        check_screen(app, "Novedades", ["Volver"])
         press(app, "Volver")
         if find(app, "Nueva Venta", [pyatspi.ROLE_PUSH_BUTTON]) is None:
             fail("Novedades: the back arrow did not return to the sales screen")
