@@ -338,6 +338,18 @@ Page {
         radius: 8
         border.color: "#E0E0E0"
     }
+    // The toolkit's title and button row fill their own strips, which would
+    // cut the frame above; these leave it whole.
+    component DialogTitle: Label {
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+        elide: Label.ElideRight
+    }
+    component DialogButtons: DialogButtonBox {
+        background: Item { implicitHeight: 52 }
+    }
 
     Dialog {
         id: addDialog
@@ -350,6 +362,7 @@ Page {
         title: "Agregar Producto"
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: DialogBackground {}
+        header: DialogTitle { text: addDialog.title }
         onOpened: productCombo.forceActiveFocus()
 
         ColumnLayout {
@@ -427,7 +440,7 @@ Page {
             }
         }
 
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 id: dialogCancel
                 objectName: "dialogCancelButton"
@@ -481,13 +494,14 @@ Page {
         title: "Eliminar Venta"
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: DialogBackground {}
+        header: DialogTitle { text: deleteDialog.title }
 
         contentItem: Label {
             text: "¿Estás seguro de que quieres eliminar esta venta?"
             wrapMode: Text.Wrap
         }
 
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
                 id: deleteCancel
                 objectName: "deleteCancelButton"
