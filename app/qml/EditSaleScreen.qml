@@ -33,7 +33,10 @@ Page {
         }
     }
 
-    function openDayPicker() { dayPicker.openPicker(editState.saleDayText) }
+    // The picker hands the chosen day to editState._selectDay.
+    function _selectDate() { dayPicker.openPicker(editState.saleDayText) }
+    // "Eliminar" in the confirmation deletes (editState.confirmDelete).
+    function _deleteSale() { deleteDialog.open() }
 
     // Escape leaves like the back arrow, unless a dialog is there to close first.
     Shortcut {
@@ -70,7 +73,7 @@ Page {
             iconName: "delete"
             iconColor: "#E53935"
             label: "Eliminar venta"
-            onClicked: deleteDialog.open()
+            onClicked: root._deleteSale()
         }
     }
 
@@ -124,8 +127,8 @@ Page {
                             Icon { name: "calendar_today"; size: 18; color: "#1E88E5" }
                             Label { objectName: "saleDayText"; text: editState.saleDayText; font.pixelSize: 15 }
                         }
-                        onClicked: root.openDayPicker()
-                        Keys.onReturnPressed: root.openDayPicker()
+                        onClicked: root._selectDate()
+                        Keys.onReturnPressed: root._selectDate()
                     }
                 }
 
