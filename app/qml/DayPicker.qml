@@ -25,17 +25,16 @@ Dialog {
         calendar.showMonthOf(isoDay)
     }
     function acceptDay() {
-        if (!daySelection.canSave)
-            return
-        const day = daySelection.selectedIsoDay
-        close()
-        dayPicked(day)
+        if (daySelection.canSave)
+            accept()
     }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 360, 380)
     height: Math.min(parent ? parent.height - 32 : 600, 620)
+    // Drawn by the header below; the title names the dialog for screen readers.
+    title: "Seleccionar fecha"
     modal: true
     focus: true
     padding: 0
@@ -83,23 +82,28 @@ Dialog {
 
     footer: DialogButtonBox {
         Button {
+            id: cancelButton
             objectName: "dayPickerCancelButton"
             text: "Cancelar"
             flat: true
             Accessible.name: "Cancelar"
+            Accessible.onPressAction: cancelButton.clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
+            id: acceptButton
             objectName: "dayPickerAcceptButton"
             text: "Aceptar"
             flat: true
             enabled: daySelection.canSave
             Accessible.name: "Aceptar"
-            // Closing is ours: acceptDay() checks first.
-            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
-            onClicked: root.acceptDay()
+            Accessible.onPressAction: if (acceptButton.enabled) acceptButton.clicked()
+            // Enabled only with a day chosen. The accept role puts it on the
+            // right of "Cancelar", as in the screen's other dialogs.
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
+    onAccepted: dayPicked(daySelection.selectedIsoDay)
     onRejected: close()
     Shortcut {
         sequences: ["Return", "Enter"]

@@ -33,7 +33,10 @@ Page {
         }
     }
 
-    function openDayPicker() { dayPicker.openPicker(editState.saleDayText) }
+    // The picker hands the chosen day to editState._selectDay.
+    function _selectDate() { dayPicker.openPicker(editState.saleDayText) }
+    // "Eliminar" in the confirmation deletes (editState.confirmDelete).
+    function _deleteSale() { deleteDialog.open() }
 
     // Escape leaves like the back arrow, unless a dialog is there to close first.
     Shortcut {
@@ -49,12 +52,12 @@ Page {
         Material.foreground: "#212121"
         Material.elevation: 0
         height: 64
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back" }
-            Accessible.name: "Volver"
+            iconName: "arrow_back"
+            label: "Volver"
             onClicked: MyApp.navigator.pop()
         }
         Label {
@@ -63,15 +66,14 @@ Page {
             font.pixelSize: 22
             font.bold: true
         }
-        ToolButton {
+        IconButton {
             objectName: "deleteSaleButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "delete"; color: "#E53935" }
-            Accessible.name: "Eliminar venta"
-            ToolTip.visible: hovered
-            ToolTip.text: "Eliminar venta"
-            onClicked: deleteDialog.open()
+            iconName: "delete"
+            iconColor: "#E53935"
+            label: "Eliminar venta"
+            onClicked: root._deleteSale()
         }
     }
 
@@ -113,6 +115,7 @@ Page {
                         rightPadding: 12
                         Accessible.role: Accessible.Button
                         Accessible.name: "Fecha de la venta: " + editState.saleDayText + ". Cambiar fecha"
+                        Accessible.onPressAction: dayBox.clicked()
                         background: Rectangle {
                             radius: 8
                             color: dayBox.down ? "#E3F2FD" : "white"
@@ -124,8 +127,8 @@ Page {
                             Icon { name: "calendar_today"; size: 18; color: "#1E88E5" }
                             Label { objectName: "saleDayText"; text: editState.saleDayText; font.pixelSize: 15 }
                         }
-                        onClicked: root.openDayPicker()
-                        Keys.onReturnPressed: root.openDayPicker()
+                        onClicked: root._selectDate()
+                        Keys.onReturnPressed: root._selectDate()
                     }
                 }
 
@@ -199,10 +202,11 @@ Page {
                         font.pixelSize: 15
                         elide: Text.ElideRight
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "minusButton"
-                        contentItem: Icon { name: "remove_circle_outline"; color: "#E53935" }
-                        Accessible.name: "Disminuir cantidad de " + line.productName
+                        iconName: "remove_circle_outline"
+                        iconColor: "#E53935"
+                        label: "Disminuir cantidad de " + line.productName
                         onClicked: editState._decrementQuantity(line.index)
                     }
                     Rectangle {
@@ -219,16 +223,18 @@ Page {
                             font.pixelSize: 15
                         }
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "plusButton"
-                        contentItem: Icon { name: "add_circle_outline"; color: "#43A047" }
-                        Accessible.name: "Aumentar cantidad de " + line.productName
+                        iconName: "add_circle_outline"
+                        iconColor: "#43A047"
+                        label: "Aumentar cantidad de " + line.productName
                         onClicked: editState._incrementQuantity(line.index)
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "removeButton"
-                        contentItem: Icon { name: "delete"; color: "#E53935" }
-                        Accessible.name: "Quitar " + line.productName
+                        iconName: "delete"
+                        iconColor: "#E53935"
+                        label: "Quitar " + line.productName
                         onClicked: editState._removeItem(line.index)
                     }
                 }
@@ -261,6 +267,7 @@ Page {
                     anchors.horizontalCenter: parent.horizontalCenter
                     font.capitalization: Font.MixedCase
                     Accessible.name: "Agregar Producto"
+                    Accessible.onPressAction: emptyAddButton.clicked()
                     // Drawn by hand: the toolkit's raised fill is see-through
                     // under the software renderer.
                     background: Rectangle {
@@ -295,6 +302,7 @@ Page {
             leftPadding: 18
             rightPadding: 22
             Accessible.name: fab.label
+            Accessible.onPressAction: fabButton.clicked()
             contentItem: RowLayout {
                 spacing: 8
                 Icon { name: fab.iconName; color: "white"; size: 22 }
@@ -333,6 +341,18 @@ Page {
         radius: 8
         border.color: "#E0E0E0"
     }
+    // The toolkit's title and button row fill their own strips, which would
+    // cut the frame above; these leave it whole.
+    component DialogTitle: Label {
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+        elide: Label.ElideRight
+    }
+    component DialogButtons: DialogButtonBox {
+        background: Item { implicitHeight: 52 }
+    }
 
     Dialog {
         id: addDialog
@@ -345,6 +365,7 @@ Page {
         title: "Agregar Producto"
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: DialogBackground {}
+        header: DialogTitle { text: addDialog.title }
         onOpened: productCombo.forceActiveFocus()
 
         ColumnLayout {
@@ -360,15 +381,47 @@ Page {
                 currentIndex: editState.dialogProductIndex
                 onActivated: (index) => editState.dialogProductIndex = index
                 Accessible.name: "Producto"
+                Accessible.description: displayText
+                // A screen reader's "press" opens the list; its entries are pressed in turn.
+                Accessible.onPressAction: productCombo.popup.open()
+                // Drawn by hand, as the dialogs are: the software renderer
+                // would leave the toolkit's list see-through over the dialog.
+                popup.background: Rectangle {
+                    color: "white"
+                    radius: 4
+                    border.color: "#E0E0E0"
+                }
+                // Shown as text, not as the toolkit's read-only field, which
+                // screen readers would offer as an unnamed entry.
+                contentItem: Label {
+                    leftPadding: 12
+                    text: productCombo.displayText
+                    font: productCombo.font
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+                delegate: ItemDelegate {
+                    id: choice
+                    required property int index
+                    required property string modelData
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    text: modelData
+                    font.capitalization: Font.MixedCase
+                    highlighted: productCombo.highlightedIndex === index
+                    Accessible.name: modelData
+                    Accessible.onPressAction: choice.clicked()
+                }
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 16
                 RoundButton {
+                    id: dialogMinus
                     objectName: "dialogMinusButton"
                     enabled: editState.dialogQuantity > 1
                     contentItem: Icon { name: "remove"; color: enabled ? "#E53935" : "#BDBDBD" }
                     Accessible.name: "Disminuir cantidad"
+                    Accessible.onPressAction: if (dialogMinus.enabled) dialogMinus.clicked()
                     onClicked: editState.dialogDecrement()
                 }
                 Label {
@@ -380,21 +433,25 @@ Page {
                     horizontalAlignment: Text.AlignHCenter
                 }
                 RoundButton {
+                    id: dialogPlus
                     objectName: "dialogPlusButton"
                     contentItem: Icon { name: "add"; color: "#43A047" }
                     Accessible.name: "Aumentar cantidad"
+                    Accessible.onPressAction: dialogPlus.clicked()
                     onClicked: editState.dialogIncrement()
                 }
             }
         }
 
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
+                id: dialogCancel
                 objectName: "dialogCancelButton"
                 text: "Cancelar"
                 flat: true
                 font.capitalization: Font.MixedCase
                 Accessible.name: "Cancelar"
+                Accessible.onPressAction: dialogCancel.clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
@@ -403,8 +460,9 @@ Page {
                 text: "Agregar"
                 font.capitalization: Font.MixedCase
                 Accessible.name: "Agregar"
+                Accessible.onPressAction: dialogAdd.clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: dialogAdd.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+                contentItem: Label { text: dialogAdd.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 background: Rectangle {
                     implicitHeight: 40
                     implicitWidth: 96
@@ -439,19 +497,22 @@ Page {
         title: "Eliminar Venta"
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: DialogBackground {}
+        header: DialogTitle { text: deleteDialog.title }
 
         contentItem: Label {
             text: "¿Estás seguro de que quieres eliminar esta venta?"
             wrapMode: Text.Wrap
         }
 
-        footer: DialogButtonBox {
+        footer: DialogButtons {
             Button {
+                id: deleteCancel
                 objectName: "deleteCancelButton"
                 text: "Cancelar"
                 flat: true
                 font.capitalization: Font.MixedCase
                 Accessible.name: "Cancelar"
+                Accessible.onPressAction: deleteCancel.clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
@@ -460,8 +521,9 @@ Page {
                 text: "Eliminar"
                 font.capitalization: Font.MixedCase
                 Accessible.name: "Eliminar"
+                Accessible.onPressAction: confirmDelete.clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: confirmDelete.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+                contentItem: Label { text: confirmDelete.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 background: Rectangle {
                     implicitHeight: 40
                     implicitWidth: 96

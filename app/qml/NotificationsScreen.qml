@@ -35,12 +35,12 @@ Page {
         Material.foreground: "#212121"
         Material.elevation: 0
         height: 64
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back" }
-            Accessible.name: "Volver"
+            iconName: "arrow_back"
+            label: "Volver"
             onClicked: MyApp.navigator.pop()
         }
         Label {

@@ -144,6 +144,16 @@ Page {
             radius: 4
             border.color: "#E0E0E0"
         }
+        // The toolkit's title and button row fill their own strips, which
+        // would cut the frame above; these leave it whole.
+        header: Label {
+            text: productDialog.title
+            padding: 24
+            bottomPadding: 0
+            font.bold: true
+            font.pixelSize: 16
+            elide: Label.ElideRight
+        }
 
         onAboutToShow: {
             nameField.text = productsState.dialogName
@@ -199,6 +209,7 @@ Page {
         }
 
         footer: DialogButtonBox {
+            background: Item { implicitHeight: 52 }
             Button {
                 id: dialogActionButton
                 objectName: "dialogActionButton"

@@ -93,6 +93,7 @@ Dialog {
             text: "OK"
             Accessible.role: Accessible.Button
             Accessible.name: "OK"
+            Accessible.onPressAction: okButton.clicked()
             Keys.onReturnPressed: clicked()
             background: Rectangle {
                 implicitWidth: 88

@@ -17,11 +17,16 @@ Button {
 
     Layout.fillWidth: true
     implicitHeight: 56
+    // The fill takes the whole 56, not the toolkit's inset band.
+    topInset: 0
+    bottomInset: 0
     enabled: !isLoading
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.description: isLoading ? "En curso" : ""
+    // A screen reader's "press" (the toolkit leaves it unhandled).
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 

@@ -39,13 +39,12 @@ Page {
         Material.foreground: "#212121"
         Material.elevation: 0
         height: 64
-        ToolButton {
+        IconButton {
             objectName: "backButton"
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            contentItem: Icon { name: "arrow_back" }
-            Accessible.role: Accessible.Button
-            Accessible.name: "Volver"
+            iconName: "arrow_back"
+            label: "Volver"
             onClicked: MyApp.navigator.pop()
         }
         Label {
@@ -61,6 +60,8 @@ Page {
         objectName: "settingsBody"
         anchors.fill: parent
         contentWidth: availableWidth
+        // The column's margin of 20 on every side.
+        contentHeight: column.implicitHeight + 40
         opacity: 0
         NumberAnimation on opacity {
             from: 0
@@ -70,13 +71,15 @@ Page {
         }
 
         ColumnLayout {
+            id: column
+            objectName: "settingsColumn"
             width: body.availableWidth - 40
             x: 20
+            y: 20
             spacing: 24
 
-            Item { Layout.preferredHeight: 0 }
-
             SettingsSection {
+                objectName: "businessSection"
                 iconName: "storefront"
                 title: "Configuración del Negocio"
 
@@ -92,6 +95,9 @@ Page {
                     text: settingsState.businessName
                     onTextEdited: settingsState.businessName = text
                     leftPadding: 44
+                    topPadding: 12
+                    bottomPadding: 12
+                    verticalAlignment: TextInput.AlignVCenter
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Nombre del Negocio"
                     background: Rectangle {
@@ -109,23 +115,69 @@ Page {
                 }
 
                 Rectangle {
+                    id: preview
                     objectName: "picturePreview"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 120
                     radius: 12
-                    clip: true
-                    color: "#F5F5F5"
+                    color: settingsState.hasPicture ? "transparent" : "#F5F5F5"
                     border.color: settingsState.hasPicture ? "transparent" : "#E0E0E0"
                     Accessible.role: Accessible.Graphic
                     Accessible.name: settingsState.hasPicture ? "Imagen de fondo seleccionada" : "Sin imagen seleccionada"
 
+                    // The picture's soft shadow, around and a little below it.
+                    Canvas {
+                        readonly property int margin: 16
+                        objectName: "pictureShadow"
+                        x: -margin
+                        y: -margin
+                        width: parent.width + 2 * margin
+                        height: parent.height + 2 * margin
+                        visible: picture.visible && picture.status === Image.Ready
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.translate(margin, margin)
+                            ctx.fillStyle = "white"
+                            ctx.shadowColor = Qt.rgba(0, 0, 0, 0.18)
+                            ctx.shadowOffsetY = 4
+                            ctx.shadowBlur = 10
+                            ctx.beginPath()
+                            ctx.roundedRect(0, 0, preview.width, preview.height, preview.radius, preview.radius)
+                            ctx.fill()
+                        }
+                    }
                     Image {
+                        id: picture
                         objectName: "pictureImage"
                         anchors.fill: parent
+                        clip: true
                         visible: settingsState.hasPicture
                         source: settingsState.pictureUrl
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
+                    }
+                    // The picture's rounded corners: the card's white over
+                    // what lies outside them (a 2D canvas draws this on every
+                    // scene-graph backend).
+                    Canvas {
+                        objectName: "pictureCorners"
+                        anchors.fill: parent
+                        visible: picture.visible && picture.status === Image.Ready
+                        onWidthChanged: requestPaint()
+                        onHeightChanged: requestPaint()
+                        onPaint: {
+                            const ctx = getContext("2d")
+                            ctx.reset()
+                            ctx.fillStyle = "white"
+                            ctx.fillRule = Qt.OddEvenFill
+                            ctx.beginPath()
+                            ctx.rect(0, 0, width, height)
+                            ctx.roundedRect(0, 0, width, height, preview.radius, preview.radius)
+                            ctx.fill()
+                        }
                     }
                     Column {
                         anchors.centerIn: parent
@@ -162,6 +214,7 @@ Page {
             }
 
             SettingsSection {
+                objectName: "databaseSection"
                 iconName: "storage"
                 title: "Gestión de Base de Datos"
 
@@ -215,8 +268,23 @@ Page {
                                 required property string modelData
                                 Layout.fillWidth: true
                                 spacing: 10
-                                Rectangle { width: 6; height: 6; radius: 3; color: "#1E88E5" }
+                                // Centred on the first line, however the text wraps.
+                                Rectangle {
+                                    objectName: "infoDot"
+                                    Layout.alignment: Qt.AlignTop
+                                    Layout.topMargin: (lineMetrics.height - height) / 2
+                                    width: 6
+                                    height: 6
+                                    radius: 3
+                                    color: "#1E88E5"
+                                }
+                                FontMetrics {
+                                    id: lineMetrics
+                                    font: lineText.font
+                                }
                                 Label {
+                                    id: lineText
+                                    objectName: "infoLine"
                                     Layout.fillWidth: true
                                     text: modelData
                                     color: "#1A237E"
@@ -227,8 +295,6 @@ Page {
                     }
                 }
             }
-
-            Item { Layout.preferredHeight: 0 }
         }
     }
 

@@ -6,6 +6,8 @@
 #include "screens/edit_sale_screen.h"
 
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -21,6 +23,7 @@ using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
 using quilvo::testing::makeProduct;
 using quilvo::testing::makeSale;
+using quilvo::testing::sceneRect;
 using quilvo::testing::ScopedTimeZone;
 
 namespace {
@@ -202,6 +205,30 @@ class EditSaleScreenTest : public QObject {
     QCOMPARE(item(window, "lineList", screen)->property("count").toInt(), 3);
   }
 
+  // The product list drops down on a background drawn without a layer
+  // effect, which the software renderer would leave see-through over the
+  // dialog; its entries read as the drop-down shows them.
+  void productListDropsDownOpaque() {
+    AppTestEnvironment env;
+    seedThreeSales(env);
+    env.await(env.productsBox()->add(makeProduct("Leche", 1.25, 0.5)));
+    env.await(env.productsBox()->add(makeProduct("Bollo", 2, std::nullopt)));
+    AppTestWindow window(env);
+    QQuickItem* screen = openNewestSale(window);
+    window.click(item(window, "addItemFabButton", screen));
+    QTRY_VERIFY(popup(screen, "addDialog")->property("opened").toBool());
+    QQuickItem* combo = item(window, "productCombo");
+    window.click(combo);
+    auto* list = combo->property("popup").value<QObject*>();
+    QTRY_VERIFY(list->property("opened").toBool());
+    auto* background = list->property("background").value<QQuickItem*>();
+    QVERIFY(background);
+    QQmlExpression layered(qmlContext(background), background, QStringLiteral("layer.enabled"));
+    QCOMPARE(layered.evaluate().toBool(), false);
+    QCOMPARE(background->property("color").value<QColor>().alpha(), 255);
+    QCOMPARE(combo->property("displayText").toString(), QStringLiteral("Leche - $1.25"));
+  }
+
   void emptyCatalogueOpensNoDialog() {
     AppTestEnvironment env;
     seedThreeSales(env);
@@ -256,7 +283,8 @@ class EditSaleScreenTest : public QObject {
   }
 
   // The same day again drops the fraction, unless the sale is at midnight:
-  // then nothing changes. Cancelar changes nothing.
+  // then nothing changes. Cancelar, on the left of Aceptar as in the
+  // screen's other dialogs, changes nothing.
   void sameDayAndCancel() {
     for (const auto& [date, kept] :
          {std::pair{DateTime::local(2024, 3, 5, 14, 25, 36, 789), DateTime::local(2024, 3, 5, 14, 25, 36)},
@@ -268,6 +296,8 @@ class EditSaleScreenTest : public QObject {
       QObject* picker = popup(screen, "dayPicker");
       window.click(item(window, "saleDayButton", screen));
       QTRY_VERIFY(picker->property("opened").toBool());
+      QVERIFY(sceneRect(item(window, "dayPickerCancelButton")).right() <=
+              sceneRect(item(window, "dayPickerAcceptButton")).left());
       window.click(item(window, "dayPickerCancelButton"));
       QTRY_VERIFY(!picker->property("visible").toBool());
       window.click(item(window, "saleDayButton", screen));

@@ -1,7 +1,7 @@
 // The screens' layout in a real window: the message bar against the floating
 // button, the sale cards' margins and long names, the comment fields of the
-// new-sale and edit-sale screens, and the one colour scheme of
-// every control.
+// new-sale and edit-sale screens, the one colour scheme of every control,
+// and the frames of the catalogue's and the edit-sale screen's dialogs.
 
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -178,6 +178,47 @@ class LayoutTest : public QObject {
     QTRY_VERIFY(dialog->property("opened").toBool());
     for (const char* name : {"nameField", "priceField", "costField", "dialogActionButton"})
       QVERIFY2(materialAccent(item(window, name)) == kAppAccent, name);
+  }
+
+  // The frame drawn round a dialog of the catalogue and of the edit-sale
+  // screen is not cut by a title or button strip filled over it.
+  void dialogFramesStayWhole() {
+    AppTestEnvironment env;
+    env.await(env.productsBox()->add(makeProduct("pan", 1.5)));
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 1.5, "one")));
+    AppTestWindow window(env);
+    // The strip of `dialog` filled over its frame, or "".
+    const auto filledStrip = [](QObject* dialog) -> QString {
+      for (const char* strip : {"header", "footer"}) {
+        auto* part = dialog->property(strip).value<QQuickItem*>();
+        auto* fill = part ? part->property("background").value<QQuickItem*>() : nullptr;
+        const QVariant color = fill ? fill->property("color") : QVariant();
+        if (!part || (color.isValid() && color.value<QColor>().alpha() > 0)) return QString::fromLatin1(strip);
+      }
+      return {};
+    };
+
+    window.navigator().pushRoute("/products");
+    QTRY_VERIFY(window.stackIdle());
+    QQuickItem* screen = window.currentScreen();
+    window.click(item(window, "addProductButton", screen));
+    QObject* productDialog = screen->property("dialog").value<QObject*>();
+    QTRY_VERIFY(productDialog->property("opened").toBool());
+    QCOMPARE(filledStrip(productDialog), QString());
+    QMetaObject::invokeMethod(productDialog, "close");
+    QTRY_VERIFY(!productDialog->property("visible").toBool());
+    window.navigator().pop();
+    QTRY_VERIFY(window.stackIdle());
+
+    window.settle(300);
+    window.click(item(window, "saleCard_0"));
+    QTRY_VERIFY(window.stackIdle());
+    screen = window.currentScreen();
+    for (const char* name : {"addDialog", "deleteDialog"}) {
+      QObject* dialog = screen->property(name).value<QObject*>();
+      QVERIFY2(dialog, name);
+      QCOMPARE(filledStrip(dialog), QString());
+    }
   }
 };
 

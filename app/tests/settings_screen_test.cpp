@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -179,6 +181,42 @@ class SettingsScreenTest : public QObject {
     QVERIFY(item(window, "messageBarPanel")->isVisible());
     QQuickItem* drawer = window.drawerOnCurrentScreen();
     QCOMPARE(item(window, "drawerHeaderTitle", drawer)->property("text").toString(), QString("Tienda Sol "));
+  }
+
+  // The body's margin of 20 and the 24 between the cards; the wide buttons
+  // are filled over their whole 56 units; the information box's dots; a
+  // chosen picture gets rounded corners and a shadow once it is loaded.
+  void layoutAsDrawn() {
+    AppTestEnvironment env;
+    const QString picturePath = env.documentsDir() + "/fondo.png";
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QVERIFY(picture.save(picturePath));
+    env.fakes().imagePicker->answer = picturePath;
+    AppTestWindow window(env);
+    SettingsScreen settings(window);
+    const QRectF body = sceneRect(settings.item("settingsBody"));
+    const QRectF business = sceneRect(settings.item("businessSection"));
+    QCOMPARE(business.top() - body.top(), 20.0);
+    QCOMPARE(business.left() - body.left(), 20.0);
+    QCOMPARE(sceneRect(settings.item("databaseSection")).top() - business.bottom(), 24.0);
+    for (const char* name : {"pickImageButton", "saveSettingsButton", "backupButton", "restoreButton"}) {
+      QQuickItem* button = settings.item(name);
+      auto* fill = button->property("background").value<QQuickItem*>();
+      QVERIFY(fill);
+      QCOMPARE(button->height(), 56.0);
+      QCOMPARE(sceneRect(fill), sceneRect(button));
+    }
+    // The information box's dots sit centred on the first line of their text.
+    QQuickItem* line = settings.item("infoLine");
+    const QRectF dot = sceneRect(settings.item("infoDot"));
+    const qreal lineHeight = QFontMetricsF(line->property("font").value<QFont>()).height();
+    QVERIFY(qAbs(dot.center().y() - (sceneRect(line).top() + lineHeight / 2)) < 1);
+    QVERIFY(!settings.item("pictureCorners")->isVisible());
+    window.click(settings.item("pickImageButton"));
+    QTRY_COMPARE(settings.item("pictureImage")->property("status").toInt(), 1 /* Image.Ready */);
+    QVERIFY(settings.item("pictureCorners")->isVisible());
+    QVERIFY(settings.item("pictureShadow")->isVisible());
   }
 
   void cancelledPickerAndBackArrowStoreNothing() {

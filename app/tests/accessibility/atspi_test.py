@@ -8,21 +8,24 @@ accessibility on and walks the tree of every screen it can reach through
 accessible actions alone: the sales screen, the drawer, the product list, the
 product dialog and the new sale. Every interactive element is printed with
 its role and name; the test fails if any of them has no name, or if an
-expected Spanish name is missing. Then, as a screen reader user would, with
-accessible actions and typed keys only: it records a sale of two products
-with a comment, searches for it, filters the sales to today with the
-date-range picker, deletes a sale and opens each screen of the drawer. Last
-it starts the program on a box file that cannot be decoded, reads the error
-window and closes it with its button: the program must end with a non-zero
-status.
+expected Spanish name is missing. Then it goes through the main flows as a
+screen reader user does, with accessible actions, focus and typed keys only:
+recording a sale of two products with a comment, searching for it, filtering
+the sales to today with the date-range picker, deleting a sale and opening
+each screen of the drawer; adding, editing and deleting a product; editing a
+sale's lines, day and comment and deleting it; changing the business name;
+opening the news. Last it starts the program on a box file that cannot be
+decoded, reads the error window and closes it with its button: the program
+must end with a non-zero status.
 
-Typed keys reach the program through the AT-SPI registry, which needs the
-virtual display, so the test starts the display first and then runs itself
-again inside a private D-Bus session (dbus-run-session) that sees it.
+Typed keys reach the program through the AT-SPI registry, which types on the
+display the session bus had when the accessibility bus started: the test
+hands it the virtual display before it loads pyatspi. Typed text is ASCII.
 
 usage: atspi_test.py PROGRAM SEED_TOOL
 """
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -30,15 +33,10 @@ import sys
 import tempfile
 import time
 
-import pyatspi
-
-INTERACTIVE = {
-    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
-    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT,
-    pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM,
-    pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER,
-    pyatspi.ROLE_DIALOG, pyatspi.ROLE_PAGE_TAB,
-}
+# Loaded by load_atspi once the display runs: the import starts the
+# accessibility bus, whose registry types keys on the display it was given.
+pyatspi = None
+INTERACTIVE = set()
 
 # An intact frame (its checksum matches) whose value has an unknown type id.
 UNDECODABLE_FRAME = bytes.fromhex("0E 00 00 00 00 01 00 00 00 0D C8 0D 92 BE")
@@ -65,6 +63,20 @@ def start_display():
         number += chunk
     os.close(read_end)
     return xvfb, ":" + number.decode().strip()
+
+
+def load_atspi(display):
+    global pyatspi, INTERACTIVE
+    subprocess.run(["dbus-update-activation-environment", "DISPLAY=" + display], check=True)
+    import pyatspi as module
+    pyatspi = module
+    INTERACTIVE = {
+        pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+        pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT,
+        pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM,
+        pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_SLIDER,
+        pyatspi.ROLE_DIALOG, pyatspi.ROLE_PAGE_TAB,
+    }
 
 
 def interactive(node):
@@ -117,11 +129,17 @@ def find(app, name, roles=None, timeout=15):
     return None
 
 
-def press(app, name, roles=(pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_LINK)):
+def press(app, name, roles=None):
+    if roles is None:
+        roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_LINK)
     node = find(app, name, roles)
     if node is None:
         fail("no element named %r to press" % name)
         return False
+    return press_node(node)
+
+
+def press_node(node):
     action = node.queryAction()
     for i in range(action.nActions):
         if action.getName(i) in ("press", "Press", "click", "activate", "Activate", "SetFocus"):
@@ -130,60 +148,6 @@ def press(app, name, roles=(pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_MENU_ITEM, py
                 return True
     action.doAction(0)
     return True
-
-
-def do_action(node, names=("Press", "press")):
-    action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in names:
-            action.doAction(i)
-            return True
-    fail("%r has no action %s" % (node.name, "/".join(names)))
-    return False
-
-
-def wait_until(condition, timeout=10):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return True
-        time.sleep(0.2)
-    return condition()
-
-
-def present(app, name):
-    """Whether an element named `name` shows now."""
-    return any(node.name == name for node in walk(app))
-
-
-def sale_cards(app):
-    """The names of the sale cards, in the order a screen reader reads them."""
-    return [n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del ")]
-
-
-def type_into(app, name, text):
-    """Focuses the field called `name` and types `text` (ASCII) into it."""
-    field = find(app, name, (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT))
-    if field is None:
-        fail("no text field named %r" % name)
-        return None
-    field.queryComponent().grabFocus()
-    if not wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED)):
-        fail("the field %r does not take the focus" % name)
-    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
-    return field
-
-
-def field_text(field):
-    text = field.queryText()
-    return text.getText(0, text.characterCount)
-
-
-def press_key(keysym):
-    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
-
-
-BACKSPACE, DELETE, ESCAPE = 0xFF08, 0xFFFF, 0xFF1B
 
 
 def check_screen(app, title, expected):
@@ -211,14 +175,25 @@ def program_env(home, display):
     return env
 
 
+def present(app, name):
+    """Whether an element named `name` shows now."""
+    return any(node.name == name for node in walk(app))
+
+
+def sale_cards(app):
+    """The names of the sale cards, in the order a screen reader reads them."""
+    return [n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del ")]
+
+
+def press_key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+BACKSPACE, DELETE, ESCAPE = 0xFF08, 0xFFFF, 0xFF1B
+
+
 def screens_test(program, seed, display, work):
-    home = os.path.join(work, "shop")
-    documents = os.path.join(home, "Documents")
-    os.makedirs(documents)
-    subprocess.run([seed, documents], check=True)
-    proc = subprocess.Popen([program], env=program_env(home, display))
-    try:
-        app = application(proc.pid)
+    with seeded_program(program, seed, display, work, "shop") as app:
         check_screen(app, "Ventas", ["Abrir menú", "Exportar CSV", "Nueva Venta", "Buscar ventas",
                                      "Filtrar por fechas"])
         if not any(n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del ") for n in walk(app)):
@@ -249,9 +224,6 @@ def screens_test(program, seed, display, work):
         search_and_filter(app)
         delete_sale(app)
         drawer_screens(app)
-    finally:
-        proc.terminate()
-        proc.wait(10)
 
 
 def today_short():
@@ -266,8 +238,8 @@ def record_sale(app):
         if product not in plus:
             fail("no plus button for %r" % product)
             return
-        do_action(plus[product])
-    do_action(plus["Café con leche"])
+        press_node(plus[product])
+    press_node(plus["Café con leche"])
     comment = type_into(app, "Comentario (opcional)", "  mesa 4 ")
     if comment is not None and not wait_until(lambda: field_text(comment) == "  mesa 4 "):
         fail("the comment reads %r" % field_text(comment))
@@ -305,7 +277,7 @@ def search_and_filter(app):
     if day is None:
         fail("the date-range picker shows no button for today")
         return
-    do_action(day)
+    press_node(day)
     press(app, "Guardar", (pyatspi.ROLE_PUSH_BUTTON,))
     label = "Filtrado: %s - %s" % (today_short(), today_short())
     if find(app, label) is None:
@@ -339,7 +311,7 @@ def shown_screen(app):
     return pages[0] if len(pages) == 1 else None
 
 
-def open_from_drawer(app, entry, screen):
+def open_drawer_entry(app, entry, screen):
     press(app, entry, (pyatspi.ROLE_PUSH_BUTTON,))
     if not wait_until(lambda: shown_screen(app) == screen and not present(app, "Menú de navegación")):
         fail("the drawer's %r did not open %r" % (entry, screen))
@@ -360,15 +332,204 @@ def drawer_screens(app):
     "Ventas" opens a further sales screen with a drawer of its own, from
     which the news screen opens last."""
     press(app, "Abrir menú")
-    if open_from_drawer(app, "Productos", "Productos"):
+    if open_drawer_entry(app, "Productos", "Productos"):
         press(app, "Volver")
         back_to_drawer(app, "Productos")
-    if open_from_drawer(app, "Ajustes", "Ajustes"):
+    if open_drawer_entry(app, "Ajustes", "Ajustes"):
         press_key(ESCAPE)
         back_to_drawer(app, "Ajustes")
-    if open_from_drawer(app, "Ventas", "Ventas"):
+    if open_drawer_entry(app, "Ventas", "Ventas"):
         press(app, "Abrir menú")
-        open_from_drawer(app, "Notificaciones", "Novedades")
+        open_drawer_entry(app, "Notificaciones", "Novedades")
+
+
+@contextlib.contextmanager
+def seeded_program(program, seed, display, work, shop):
+    """The program on a newly seeded documents directory; gives its application node."""
+    home = os.path.join(work, shop)
+    documents = os.path.join(home, "Documents")
+    os.makedirs(documents)
+    subprocess.run([seed, documents], check=True)
+    proc = subprocess.Popen([program], env=program_env(home, display))
+    try:
+        yield application(proc.pid)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
+def wait_until(condition, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.2)
+    return condition()
+
+
+def names(app, role):
+    return [node.name for node in walk(app) if node.getRole() == role]
+
+
+def starting_with(app, prefix, role):
+    """The first showing node of `role` whose name starts with `prefix`, waiting a little."""
+    found = []
+    wait_until(lambda: found.extend(n for n in walk(app) if n.getRole() == role and
+                                    (n.name or "").startswith(prefix)) or found)
+    return found[0] if found else None
+
+
+def button_in(node, name):
+    """The push button `name` inside `node` (a dialog), not one of the screen under it."""
+    for child in walk(node):
+        if child.getRole() == pyatspi.ROLE_PUSH_BUTTON and child.name == name:
+            return child
+    return None
+
+
+def button_for(app, name, description):
+    """The push button `name` whose description names its row (several rows share the name)."""
+    for node in walk(app):
+        if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name and node.description == description:
+            return node
+    return None
+
+
+def type_into(app, name, text):
+    """Focuses the text field `name` and types `text` at its end, as a keyboard does."""
+    field = find(app, name, [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
+    if field is None:
+        fail("no text field named %r" % name)
+        return None
+    field.queryComponent().grabFocus()
+    if not wait_until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED)):
+        fail("the field %r does not take the focus" % name)
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+    if not wait_until(lambda: field_text(field).endswith(text)):
+        fail("typing %r into %r gave %r" % (text, name, field_text(field)))
+    return field
+
+
+def field_text(field):
+    text = field.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def expect_message(app, text):
+    if find(app, text, [pyatspi.ROLE_ALERT]) is None:
+        fail("no message bar %r" % text)
+
+
+def open_from_drawer(app, entry):
+    press(app, "Abrir menú")
+    press(app, entry, [pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON])
+
+
+def products_flow(program, seed, display, work):
+    with seeded_program(program, seed, display, work, "products") as app:
+        open_from_drawer(app, "Productos")
+        press(app, "Agregar producto")
+        dialog = find(app, "Nuevo Producto", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Productos: the new product dialog did not open")
+        type_into(app, "Nombre", "Leche")
+        type_into(app, "Precio", "0.95")
+        press_node(button_in(dialog, "Agregar"))
+        if find(app, "Leche, $0.95", [pyatspi.ROLE_LIST_ITEM]) is None:
+            return fail("Productos: the new product is not listed")
+
+        press_node(button_for(app, "Editar producto", "Leche"))
+        dialog = find(app, "Editar Producto", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Productos: the edit dialog did not open")
+        type_into(app, "Nombre", " entera")
+        press_node(button_in(dialog, "Guardar"))
+        if find(app, "Leche entera, $0.95", [pyatspi.ROLE_LIST_ITEM]) is None:
+            return fail("Productos: the edited product is not listed")
+
+        press_node(button_for(app, "Eliminar producto", "Leche entera"))
+        if not wait_until(lambda: not any(n.startswith("Leche") for n in names(app, pyatspi.ROLE_LIST_ITEM))):
+            fail("Productos: the deleted product is still listed")
+
+
+def edit_sale_flow(program, seed, display, work):
+    with seeded_program(program, seed, display, work, "edit-sale") as app:
+        press_node(starting_with(app, "Venta del 2/3", pyatspi.ROLE_LIST_ITEM))
+        check_screen(app, "Editar Venta", ["Volver", "Eliminar venta", "Comentario", "Agregar", "Guardar",
+                                           "Fecha de la venta: 2024-03-02. Cambiar fecha"])
+        press(app, "Aumentar cantidad de Café con leche")
+        if find(app, "Café con leche, cantidad 2", [pyatspi.ROLE_LIST_ITEM]) is None:
+            fail("Editar Venta: plus did not raise the quantity")
+        press(app, "Quitar Pan de leña")
+        if not wait_until(lambda: len(names(app, pyatspi.ROLE_LIST_ITEM)) == 2):
+            fail("Editar Venta: the bin did not remove the line")
+
+        press(app, "Agregar")
+        dialog = find(app, "Agregar Producto", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Editar Venta: the add-product dialog did not open")
+        check_screen(dialog, "Agregar Producto", ["Producto", "Disminuir cantidad", "Aumentar cantidad",
+                                                  "Cancelar", "Agregar"])
+        press(app, "Producto", [pyatspi.ROLE_COMBO_BOX])
+        press(app, "Café con leche - $1.80", [pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_MENU_ITEM])
+        press_node(button_in(dialog, "Aumentar cantidad"))
+        press_node(button_in(dialog, "Agregar"))
+        if not wait_until(lambda: names(app, pyatspi.ROLE_LIST_ITEM)[-1:] == ["Café con leche, cantidad 2"]):
+            fail("Editar Venta: no new line of the chosen product: %r" % names(app, pyatspi.ROLE_LIST_ITEM))
+
+        press(app, "Fecha de la venta: 2024-03-02. Cambiar fecha")
+        picker = find(app, "Seleccionar fecha", [pyatspi.ROLE_DIALOG])
+        if picker is None:
+            return fail("Editar Venta: the day picker did not open")
+        check_screen(picker, "Seleccionar fecha", ["Cancelar", "Aceptar", "martes, 5 de marzo de 2024"])
+        press(app, "martes, 5 de marzo de 2024")
+        press_node(button_in(picker, "Aceptar"))
+        if find(app, "Fecha de la venta: 2024-03-05. Cambiar fecha", [pyatspi.ROLE_PUSH_BUTTON]) is None:
+            fail("Editar Venta: the picked day is not shown")
+
+        type_into(app, "Comentario", "mesa 4")
+        press(app, "Guardar")
+        expect_message(app, "Venta actualizada")
+        card = starting_with(app, "Venta del 5/3", pyatspi.ROLE_LIST_ITEM)
+        if card is None:
+            return fail("Ventas: the edited sale is not listed on its new day")
+        if card.description != "mesa 4":
+            fail("Ventas: the edited sale's comment is %r" % card.description)
+
+        press_node(card)
+        press(app, "Eliminar venta")
+        dialog = find(app, "Eliminar Venta", [pyatspi.ROLE_DIALOG])
+        if dialog is None:
+            return fail("Editar Venta: no delete confirmation")
+        press_node(button_in(dialog, "Eliminar"))
+        expect_message(app, "Venta eliminada")
+        if not wait_until(lambda: starting_with(app, "Venta del 1/3", pyatspi.ROLE_LIST_ITEM) is not None and
+                          not any(n.startswith("Venta del 5/3") for n in names(app, pyatspi.ROLE_LIST_ITEM))):
+            fail("Ventas: the deleted sale is still listed")
+
+
+def settings_and_news_flow(program, seed, display, work):
+    with seeded_program(program, seed, display, work, "settings") as app:
+        open_from_drawer(app, "Ajustes")
+        check_screen(app, "Ajustes", ["Volver", "Nombre del Negocio", "Seleccionar Imagen de Fondo",
+                                      "Guardar Configuración", "Crear Backup (ZIP Completo)",
+                                      "Recuperar DB desde ZIP"])
+        type_into(app, "Nombre del Negocio", " Norte")
+        press(app, "Guardar Configuración")
+        expect_message(app, "Configuración guardada exitosamente")
+        press(app, "Abrir menú")
+        if find(app, "Quilvo Norte") is None:
+            fail("Menú: the drawer does not show the saved business name")
+
+        press(app, "Notificaciones", [pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON])
+        if find(app, "Novedades", [pyatspi.ROLE_PAGE_TAB]) is None:
+            return fail("the news screen did not open")
+        if find(app, "No hay novedades aún", timeout=30) is None:
+            fail("Novedades: no answer shown without a network")
+        check_screen(app, "Novedades", ["Volver"])
+        press(app, "Volver")
+        if find(app, "Nueva Venta", [pyatspi.ROLE_PUSH_BUTTON]) is None:
+            fail("Novedades: the back arrow did not return to the sales screen")
 
 
 def error_window_test(program, display, work):
@@ -400,29 +561,24 @@ def error_window_test(program, display, work):
 
 
 def main():
-    if sys.argv[1] == "--inner":
-        return run_tests(sys.argv[2], sys.argv[3], os.environ["DISPLAY"])
     program, seed = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "dbus-run-session"):
+    for tool in ("Xvfb",):
         if shutil.which(tool) is None:
             print("FAIL: %s is missing (run scripts/install-deps.sh)" % tool)
             return 1
     xvfb, display = start_display()
-    try:
-        env = dict(os.environ, DISPLAY=display)
-        return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inner",
-                               program, seed], env=env).returncode
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-
-
-def run_tests(program, seed, display):
+    os.environ["DISPLAY"] = display
+    load_atspi(display)
     work = tempfile.mkdtemp(prefix="quilvo-atspi-")
     try:
         screens_test(program, seed, display, work)
+        products_flow(program, seed, display, work)
+        edit_sale_flow(program, seed, display, work)
+        settings_and_news_flow(program, seed, display, work)
         error_window_test(program, display, work)
     finally:
+        xvfb.terminate()
+        xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
     print("%d failure(s)" % len(failures), flush=True)
     return 1 if failures else 0
