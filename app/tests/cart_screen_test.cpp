@@ -4,6 +4,7 @@
 #include "screens/cart_screen.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,6 +23,9 @@ using quilvo::testing::makeProduct;
 using quilvo::testing::makeSimpleSale;
 
 namespace {
+
+// What a screen reader is told of the item: that it cannot be pressed.
+bool readAsDisabled(QQuickItem* item) { return QAccessible::queryAccessibleInterface(item)->state().disabled; }
 
 std::int64_t shownQuantity(CartScreenState& state, int row) {
   return state.products()->data(state.products()->index(row), ProductsModel::QuantityRole).toLongLong();
@@ -155,6 +159,7 @@ class CartScreenTest : public QObject {
       QQuickItem* cart = window.currentScreen();
       QQuickItem* save = item(window, "saveSaleButton", cart);
       QVERIFY(!save->isEnabled());
+      QVERIFY(readAsDisabled(save));
 
       QQuickItem* rowA = item(window, "cartProduct_0", cart);
       QQuickItem* rowB = item(window, "cartProduct_1", cart);
@@ -165,6 +170,7 @@ class CartScreenTest : public QObject {
       QCOMPARE(item(window, "quantityLabel", rowA)->property("text").toString(), QStringLiteral("0"));
       QCOMPARE(item(window, "quantityLabel", rowB)->property("text").toString(), QStringLiteral("2"));
       QVERIFY(save->isEnabled());
+      QVERIFY(!readAsDisabled(save));
 
       QQuickItem* comment = item(window, "commentField", cart);
       window.click(comment);

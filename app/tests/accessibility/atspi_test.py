@@ -233,6 +233,9 @@ def today_short():
 
 def record_sale(app):
     """Two products and a comment, saved: the sales screen lists the sale first."""
+    save = find(app, "Guardar Venta", [pyatspi.ROLE_PUSH_BUTTON])
+    if save is not None and save.getState().contains(pyatspi.STATE_ENABLED):
+        fail("\"Guardar Venta\" reads as enabled with an empty cart")
     plus = {n.description: n for n in walk(app) if n.name == "Aumentar cantidad"}
     for product in ("Pan de leña", "Café con leche"):
         if product not in plus:
@@ -240,6 +243,8 @@ def record_sale(app):
             return
         press_node(plus[product])
     press_node(plus["Café con leche"])
+    if save is not None and not wait_until(lambda: save.getState().contains(pyatspi.STATE_ENABLED)):
+        fail("\"Guardar Venta\" reads as disabled with two products picked")
     comment = type_into(app, "Comentario (opcional)", "  mesa 4 ")
     if comment is not None and not wait_until(lambda: field_text(comment) == "  mesa 4 "):
         fail("the comment reads %r" % field_text(comment))
