@@ -98,15 +98,19 @@ std::shared_ptr<Sale> Sale::create(std::vector<SaleItem>&& items, brimlo::DateTi
   return make(items.size(), move, date, id, comment);
 }
 
-double Sale::totalRevenue() const noexcept {
+double Sale::totalRevenue() const noexcept { return totalRevenueOf(items()); }
+
+double Sale::totalProfit() const noexcept { return totalProfitOf(items()); }
+
+double totalRevenueOf(std::span<const SaleItem> items) noexcept {
   double total = 0.0;
-  for (const SaleItem& item : items()) total += item.price() * static_cast<double>(item.quantity());
+  for (const SaleItem& item : items) total += item.price() * static_cast<double>(item.quantity());
   return total;
 }
 
-double Sale::totalProfit() const noexcept {
+double totalProfitOf(std::span<const SaleItem> items) noexcept {
   double total = 0.0;
-  for (const SaleItem& item : items()) total += (item.price() - item.cost()) * static_cast<double>(item.quantity());
+  for (const SaleItem& item : items) total += (item.price() - item.cost()) * static_cast<double>(item.quantity());
   return total;
 }
 

@@ -112,6 +112,11 @@ class Sale : public brimlo::BrimloObject {
   brimlo::DateTime date_;
 };
 
+/// The sums of price x quantity and of (price - cost) x quantity over `items`,
+/// in their order: a sale's totals, and those of lines still being edited.
+double totalRevenueOf(std::span<const SaleItem> items) noexcept;
+double totalProfitOf(std::span<const SaleItem> items) noexcept;
+
 /// `text` without leading and trailing white space (every Unicode White_Space
 /// character and the byte-order mark U+FEFF). Invalid UTF-8 is left in place.
 std::string trimmed(std::string_view text);

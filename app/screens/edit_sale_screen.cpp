@@ -93,17 +93,9 @@ void EditSaleScreenState::setRouteArguments(const QVariantMap& arguments) {
   emit itemsChanged();
 }
 
-double EditSaleScreenState::totalRevenue() const {
-  double total = 0;
-  for (const SaleItem& item : items_.items()) total += item.price() * double(item.quantity());
-  return total;
-}
+double EditSaleScreenState::totalRevenue() const { return totalRevenueOf(items_.items()); }
 
-double EditSaleScreenState::totalProfit() const {
-  double total = 0;
-  for (const SaleItem& item : items_.items()) total += (item.price() - item.cost()) * double(item.quantity());
-  return total;
-}
+double EditSaleScreenState::totalProfit() const { return totalProfitOf(items_.items()); }
 
 QString EditSaleScreenState::totalRevenueText() const { return moneyText(totalRevenue()); }
 QString EditSaleScreenState::totalProfitText() const { return moneyText(totalProfit()); }
