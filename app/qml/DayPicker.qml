@@ -97,7 +97,7 @@ Dialog {
             flat: true
             enabled: daySelection.canSave
             Accessible.name: "Aceptar"
-            Accessible.onPressAction: if (acceptButton.enabled) acceptButton.clicked()
+            Accessible.onPressAction: acceptButton.clicked()
             // Enabled only with a day chosen. The accept role puts it on the
             // right of "Cancelar", as in the screen's other dialogs.
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

@@ -421,7 +421,7 @@ Page {
                     enabled: editState.dialogQuantity > 1
                     contentItem: Icon { name: "remove"; color: enabled ? "#E53935" : "#BDBDBD" }
                     Accessible.name: "Disminuir cantidad"
-                    Accessible.onPressAction: if (dialogMinus.enabled) dialogMinus.clicked()
+                    Accessible.onPressAction: dialogMinus.clicked()
                     onClicked: editState.dialogDecrement()
                 }
                 Label {

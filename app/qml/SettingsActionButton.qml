@@ -26,7 +26,7 @@ Button {
     Accessible.name: label
     Accessible.description: isLoading ? "En curso" : ""
     // A screen reader's "press" (the toolkit leaves it unhandled).
-    Accessible.onPressAction: if (root.enabled) root.clicked()
+    Accessible.onPressAction: root.clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 

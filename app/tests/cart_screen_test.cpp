@@ -160,6 +160,10 @@ class CartScreenTest : public QObject {
       QQuickItem* save = item(window, "saveSaleButton", cart);
       QVERIFY(!save->isEnabled());
       QVERIFY(readAsDisabled(save));
+      QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(save)->actionInterface();
+      QVERIFY(actions->actionNames().isEmpty());
+      actions->doAction(QAccessibleActionInterface::pressAction());  // as a screen reader may all the same
+      QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/cart"));
 
       QQuickItem* rowA = item(window, "cartProduct_0", cart);
       QQuickItem* rowB = item(window, "cartProduct_1", cart);
@@ -171,6 +175,7 @@ class CartScreenTest : public QObject {
       QCOMPARE(item(window, "quantityLabel", rowB)->property("text").toString(), QStringLiteral("2"));
       QVERIFY(save->isEnabled());
       QVERIFY(!readAsDisabled(save));
+      QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
       QQuickItem* comment = item(window, "commentField", cart);
       window.click(comment);

@@ -22,6 +22,15 @@ class AccessibleQuickItemWithEnabledState : public QAccessibleQuickItem {
     }
     return state;
   }
+
+  // A disabled control offers no action and ignores one asked for anyway, as
+  // a pointer's press on it does: the items' own press handlers need not check.
+  QStringList actionNames() const override {
+    return item()->isEnabled() ? QAccessibleQuickItem::actionNames() : QStringList();
+  }
+  void doAction(const QString& actionName) override {
+    if (item()->isEnabled()) QAccessibleQuickItem::doAction(actionName);
+  }
 };
 
 // Factories are asked for each class of an object, the most derived first,
