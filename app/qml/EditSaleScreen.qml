@@ -341,18 +341,6 @@ Page {
         radius: 8
         border.color: "#E0E0E0"
     }
-    // The toolkit's title and button row fill their own strips, which would
-    // cut the frame above; these leave it whole.
-    component DialogTitle: Label {
-        padding: 24
-        bottomPadding: 0
-        font.bold: true
-        font.pixelSize: 16
-        elide: Label.ElideRight
-    }
-    component DialogButtons: DialogButtonBox {
-        background: Item { implicitHeight: 52 }
-    }
 
     Dialog {
         id: addDialog

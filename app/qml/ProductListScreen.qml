@@ -144,16 +144,7 @@ Page {
             radius: 4
             border.color: "#E0E0E0"
         }
-        // The toolkit's title and button row fill their own strips, which
-        // would cut the frame above; these leave it whole.
-        header: Label {
-            text: productDialog.title
-            padding: 24
-            bottomPadding: 0
-            font.bold: true
-            font.pixelSize: 16
-            elide: Label.ElideRight
-        }
+        header: DialogTitle { text: productDialog.title }
 
         onAboutToShow: {
             nameField.text = productsState.dialogName
@@ -208,8 +199,7 @@ Page {
             }
         }
 
-        footer: DialogButtonBox {
-            background: Item { implicitHeight: 52 }
+        footer: DialogButtons {
             Button {
                 id: dialogActionButton
                 objectName: "dialogActionButton"

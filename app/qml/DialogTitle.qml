@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A dialog's title drawn as plain text: the toolkit's own title fills a strip
+// of its own, which would cut the frame that the dialog's background draws.
+//
+//   header: DialogTitle { text: dialog.title }
+Label {
+    padding: 24
+    bottomPadding: 0
+    font.bold: true
+    font.pixelSize: 16
+    elide: Label.ElideRight
+}
