@@ -139,6 +139,7 @@ TEST_F(StoredRecords, ARecordWithAFieldOfTheWrongKindFailsTheOpeningAndStaysInTh
   writeBoxFile("products", file);
   auto root = startStore();
   EXPECT_THROW(loop_.await(root->openBox<Product>("products")), brimlo::TypeFailure);
+  loop_.runUntilIdle();  // the failed box closes its files (Windows cannot delete an open file)
   EXPECT_FALSE(root->isBoxOpen("products"));
   EXPECT_EQ(readBoxFile("products"), file);
 }
