@@ -651,10 +651,45 @@ def file_dialog(app):
     return dialog
 
 
+def choose_in_file_dialog(app, path):
+    """Opens the restore's file dialog and accepts `path` typed into it; gives whether it could."""
+    press(app, "Recuperar DB desde ZIP")
+    dialog = file_dialog(app)
+    if dialog is None:
+        return False
+    type_into(app, FILE_NAME_FIELD, path)
+    press_node(button_in(dialog, "Abrir"))
+    return True
+
+
+def damaged_zip_refused(app, documents):
+    """A file that is no ZIP ends the restore in the error dialog, whose "OK" closes it."""
+    path = os.path.join(documents, "roto.zip")
+    with open(path, "wb") as f:
+        f.write(b"no es un zip")
+    before = {n: read_file(os.path.join(documents, n)) for n in BOX_FILES}
+    if not choose_in_file_dialog(app, path):
+        return
+    dialog = find(app, "Error en Restauración", [pyatspi.ROLE_DIALOG], timeout=30)
+    if dialog is None:
+        return fail("a damaged ZIP file gave no dialog \"Error en Restauración\"")
+    text = dialog_text(dialog) or ""
+    if not (text.startswith("Ocurrió un error durante la restauración:\n\n") and "\n\nStack trace:\n" in text):
+        fail("the error dialog reads %r" % text)
+    press_node(button_in(dialog, "OK"))
+    if not wait_until(lambda: not present(app, "Error en Restauración")):
+        fail("\"OK\" did not close the error dialog")
+    backup_buttons_read(app, True)
+    if {n: read_file(os.path.join(documents, n)) for n in BOX_FILES} != before:
+        fail("a damaged ZIP file changed the box files")
+    os.remove(path)
+
+
 def restore_flow(app, documents, backup):
     """A sale deleted after the backup comes back with "Recuperar DB desde
-    ZIP": the file dialog is cancelled once, then given the backup's path;
-    the report reads what was restored; its "OK" shows the restored sales."""
+    ZIP": the file dialog is cancelled once, a damaged ZIP file is refused,
+    then the backup's path is given; the report reads what was restored; its
+    "OK" shows the restored sales."""
     press(app, "Volver")
     deleted = "Venta del 1/3: Pan de leña x2; total $3.00."
     card = find(app, deleted, [pyatspi.ROLE_LIST_ITEM])
@@ -679,13 +714,10 @@ def restore_flow(app, documents, backup):
         fail("\"Cancelar\" did not close the file dialog")
     backup_buttons_read(app, True)
 
-    press(app, "Recuperar DB desde ZIP")
-    dialog = file_dialog(app)
-    if dialog is None:
-        return
+    damaged_zip_refused(app, documents)
     box_files = [n for n in BOX_FILES if os.path.exists(os.path.join(documents, n))]
-    type_into(app, FILE_NAME_FIELD, backup)
-    press_node(button_in(dialog, "Abrir"))
+    if not choose_in_file_dialog(app, backup):
+        return
     report = find(app, "Restauración Completa", [pyatspi.ROLE_DIALOG], timeout=30)
     if report is None:
         return fail("no dialog \"Restauración Completa\"")
