@@ -30,8 +30,11 @@ class QtUrlLauncher final : public UrlLauncher {
 /// Windows Explorer's "/select", the freedesktop file-manager interface
 /// (org.freedesktop.FileManager1.ShowItems over the session D-Bus) elsewhere.
 /// When that is not available or fails, the folder of the first file is
-/// opened instead. `text` has nowhere to go on a desktop. Fails when a file
-/// does not exist or the folder cannot be opened either.
+/// opened instead. `text` has nowhere to go on a desktop. A desktop with
+/// neither (a bare X display has no file manager and no launcher) has nothing
+/// to show the file with: the share is done once that is known, since the
+/// file is written and the user would otherwise never hear that the export
+/// worked. Fails only when there is no file or a file does not exist.
 class QtShareService final : public ShareService {
  public:
   /// Opens a folder in the file manager; gives false when it could not.

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QtDebug>
 #include <memory>
 #include <stdexcept>
 
@@ -66,10 +67,9 @@ brimlo::Future<void> QtShareService::shareFiles(const QStringList& filePaths, co
     brimlo::Promise<void> promise;
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(files.first()).absolutePath());
     selectInFileManager(files, [promise, folder, openFolder = openFolder_](bool shown) mutable {
-      if (shown || openFolder(folder))
-        promise.resolve();
-      else
-        promise.reject(std::make_exception_ptr(std::runtime_error("The desktop cannot share files")));
+      if (!shown && !openFolder(folder))
+        qWarning().noquote() << "Nothing on this desktop can show" << folder.toLocalFile();
+      promise.resolve();
     });
     return promise.future();
   } catch (...) {

@@ -1,7 +1,8 @@
 // The desktop share facility: a private session bus started here, with a
 // stand-in for the file manager's freedesktop interface, shows that the file
 // is handed to ShowItems, and that without a file manager on the bus, or when
-// it refuses, the file's folder is opened instead.
+// it refuses, the file's folder is opened instead; with nothing to show it,
+// the share is done all the same.
 
 #include <QFile>
 #include <QProcess>
@@ -108,12 +109,24 @@ class ShareServiceTest : public QObject {
     QCOMPARE(folders, QList<QUrl>{QUrl::fromLocalFile(dir_.path())});
   }
 
-  void failsWhenNothingCanShow() {
-    quilvo::QtShareService share([](const QUrl&) { return false; });
-    auto shared = share.shareFiles({file_}, "Exportacion de Ventas");
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, quilvo::waitFor(shared));
+  // A bare X display: no file manager on the bus and no launcher for the
+  // folder. The file is written all the same, so the share is done.
+  void finishesWhenNothingCanShow() {
+    int asked = 0;
+    quilvo::QtShareService share([&](const QUrl&) {
+      ++asked;
+      return false;
+    });
+    quilvo::waitFor(share.shareFiles({file_}, "Exportacion de Ventas"));
+    QCOMPARE(asked, 1);
+  }
+
+  void failsWithoutTheFile() {
+    quilvo::QtShareService share([](const QUrl&) { return true; });
     auto missing = share.shareFiles({dir_.filePath("no such file.csv")}, "Exportacion de Ventas");
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, quilvo::waitFor(missing));
+    auto none = share.shareFiles({}, "Exportacion de Ventas");
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, quilvo::waitFor(none));
   }
 
  private:

@@ -14,7 +14,10 @@ recording a sale of two products with a comment, searching for it, filtering
 the sales to today with the date-range picker, deleting a sale and opening
 each screen of the drawer; adding, editing and deleting a product; editing a
 sale's lines, day and comment and deleting it; changing the business name;
-opening the news. Last it starts the program on a box file that cannot be
+opening the news; exporting the sales to CSV, backing up to a ZIP file and
+restoring it through the file dialog, reading each report and checking the
+files on disk and that the database buttons read as disabled while a restore
+runs. Last it starts the program on a box file that cannot be
 decoded, reads the error window and closes it with its button: the program
 must end with a non-zero status.
 
@@ -32,6 +35,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 # Loaded by load_atspi once the display runs: the import starts the
 # accessibility bus, whose registry types keys on the display it was given.
@@ -348,11 +352,16 @@ def drawer_screens(app):
         open_drawer_entry(app, "Notificaciones", "Novedades")
 
 
+def documents_of(work, shop):
+    """The documents directory of the program started for `shop`."""
+    return os.path.join(work, shop, "Documents")
+
+
 @contextlib.contextmanager
 def seeded_program(program, seed, display, work, shop):
     """The program on a newly seeded documents directory; gives its application node."""
     home = os.path.join(work, shop)
-    documents = os.path.join(home, "Documents")
+    documents = documents_of(work, shop)
     os.makedirs(documents)
     subprocess.run([seed, documents], check=True)
     proc = subprocess.Popen([program], env=program_env(home, display))
@@ -537,6 +546,215 @@ def settings_and_news_flow(program, seed, display, work):
             fail("Novedades: the back arrow did not return to the sales screen")
 
 
+# What the export of the seeded shop holds: every line of both sales.
+SEEDED_CSV = "\r\n".join([
+    "Fecha,Producto,Cantidad,Precio,Costo,Subtotal,Ganancia",
+    "2024-03-01,Pan de leña,2,1.50,0.60,3.00,1.80",
+    "2024-03-02,Café con leche,1,1.80,0.40,1.80,1.40",
+    "2024-03-02,Pan de leña,1,1.50,0.60,1.50,0.90",
+    "2024-03-02,Pan de leña,3,1.50,0.60,4.50,2.70",
+])
+BOX_FILES = ("products.brimlo", "settings.brimlo", "sales.brimlo")
+DATABASE_ENDINGS = (".brimlo", ".lock", ".brimlo_sync", ".meta")
+FILE_NAME_FIELD = "Nombre de fichero:"
+
+
+def bullets(lines):
+    return "\n".join("  • " + line for line in lines)
+
+
+def dialog_text(dialog):
+    """The report a dialog reads out: its one static text."""
+    texts = [n.name for n in walk(dialog) if n.getRole() == pyatspi.ROLE_LABEL and "\n" in (n.name or "")]
+    return texts[0] if len(texts) == 1 else None
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def csv_export_flow(app, documents):
+    """"Exportar CSV" writes every sale line and says so, also on a display
+    without a file manager to show the file in."""
+    path = os.path.join(documents, "ventas_export.csv")
+    if os.path.exists(path):
+        return fail("the export file exists before the export")
+    press(app, "Exportar CSV")
+    expect_message(app, "CSV exportado exitosamente")
+    if not os.path.exists(path):
+        return fail("no ventas_export.csv in the documents directory")
+    if read_file(path) != SEEDED_CSV.encode("utf-8"):
+        fail("ventas_export.csv holds %r" % read_file(path))
+    print("exported: %d bytes" % os.path.getsize(path), flush=True)
+
+
+def backup_buttons_read(app, enabled):
+    """Whether both database buttons read as available (`enabled`) or not."""
+    buttons = [find(app, name, [pyatspi.ROLE_PUSH_BUTTON])
+               for name in ("Crear Backup (ZIP Completo)", "Recuperar DB desde ZIP")]
+    if None in buttons:
+        return fail("the settings screen lacks its database buttons")
+    if not wait_until(lambda: all(b.getState().contains(pyatspi.STATE_ENABLED) == enabled for b in buttons)):
+        fail("the database buttons do not read as %s" % ("enabled" if enabled else "disabled"))
+
+
+def backup_name_is_recent(name):
+    """Whether `name` is the shop's backup file, stamped with the local time of the last minute."""
+    prefix, suffix = "Quilvo_backup_", ".zip"
+    if not (name.startswith(prefix) and name.endswith(suffix)):
+        return False
+    try:
+        stamp = time.mktime(time.strptime(name[len(prefix):-len(suffix)], "%Y-%m-%d_%H-%M-%S"))
+    except ValueError:
+        return False
+    return 0 <= time.time() - stamp < 60
+
+
+def backup_flow(app, documents):
+    """"Crear Backup" reports the ZIP it wrote, entry by entry; gives its path."""
+    press(app, "Crear Backup (ZIP Completo)")
+    dialog = find(app, "Backup Creado Exitosamente", [pyatspi.ROLE_DIALOG])
+    if dialog is None:
+        return fail("no dialog \"Backup Creado Exitosamente\"")
+    zips = [n for n in os.listdir(documents) if n.endswith(".zip")]
+    if len(zips) != 1 or not backup_name_is_recent(zips[0]):
+        fail("the documents directory holds the backups %r" % zips)
+        return None
+    path = os.path.join(documents, zips[0])
+    with zipfile.ZipFile(path) as archive:
+        entries = archive.infolist()
+        for entry in entries:
+            if archive.read(entry) != read_file(os.path.join(documents, entry.filename)):
+                fail("the backup's %s differs from the file" % entry.filename)
+    taken = sorted(n for n in os.listdir(documents) if n.endswith(DATABASE_ENDINGS))
+    if sorted(e.filename for e in entries) != taken:
+        fail("the backup holds %r, the directory %r" % ([e.filename for e in entries], taken))
+    expected = ("Backup guardado exitosamente:\n\n📁 Ubicación: " + path + "\n📦 Tamaño del ZIP: " +
+                "%.1f" % (os.path.getsize(path) / 1024) + " KB\n📄 Archivos incluidos (%d):\n" % len(entries) +
+                bullets("%s (%d bytes)" % (e.filename, e.file_size) for e in entries) +
+                "\n\n💡 Puedes usar este archivo para restaurar tu base de datos.")
+    if dialog_text(dialog) != expected:
+        fail("the backup dialog reads %r, not %r" % (dialog_text(dialog), expected))
+    press_node(button_in(dialog, "OK"))
+    if not wait_until(lambda: not present(app, "Backup Creado Exitosamente")):
+        fail("\"OK\" did not close the backup dialog")
+    backup_buttons_read(app, True)
+    print("backup: %s, %d entries" % (zips[0], len(entries)), flush=True)
+    return path
+
+
+def file_dialog(app):
+    dialog = find(app, "Abrir", [pyatspi.ROLE_DIALOG])
+    if dialog is None:
+        fail("\"Recuperar DB desde ZIP\" opened no file dialog")
+    return dialog
+
+
+def choose_in_file_dialog(app, path):
+    """Opens the restore's file dialog and accepts `path` typed into it; gives whether it could."""
+    press(app, "Recuperar DB desde ZIP")
+    dialog = file_dialog(app)
+    if dialog is None:
+        return False
+    type_into(app, FILE_NAME_FIELD, path)
+    press_node(button_in(dialog, "Abrir"))
+    return True
+
+
+def damaged_zip_refused(app, documents):
+    """A file that is no ZIP ends the restore in the error dialog, whose "OK" closes it."""
+    path = os.path.join(documents, "roto.zip")
+    with open(path, "wb") as f:
+        f.write(b"no es un zip")
+    before = {n: read_file(os.path.join(documents, n)) for n in BOX_FILES}
+    if not choose_in_file_dialog(app, path):
+        return
+    dialog = find(app, "Error en Restauración", [pyatspi.ROLE_DIALOG], timeout=30)
+    if dialog is None:
+        return fail("a damaged ZIP file gave no dialog \"Error en Restauración\"")
+    text = dialog_text(dialog) or ""
+    if not (text.startswith("Ocurrió un error durante la restauración:\n\n") and "\n\nStack trace:\n" in text):
+        fail("the error dialog reads %r" % text)
+    press_node(button_in(dialog, "OK"))
+    if not wait_until(lambda: not present(app, "Error en Restauración")):
+        fail("\"OK\" did not close the error dialog")
+    backup_buttons_read(app, True)
+    if {n: read_file(os.path.join(documents, n)) for n in BOX_FILES} != before:
+        fail("a damaged ZIP file changed the box files")
+    os.remove(path)
+
+
+def restore_flow(app, documents, backup):
+    """A sale deleted after the backup comes back with "Recuperar DB desde
+    ZIP": the file dialog is cancelled once, a damaged ZIP file is refused,
+    then the backup's path is given; the report reads what was restored; its
+    "OK" shows the restored sales."""
+    press(app, "Volver")
+    deleted = "Venta del 1/3: Pan de leña x2; total $3.00."
+    card = find(app, deleted, [pyatspi.ROLE_LIST_ITEM])
+    if card is None:
+        return fail("no card %r to delete before the restore" % deleted)
+    before = sale_cards(app)
+    card.queryComponent().grabFocus()
+    wait_until(lambda: card.getState().contains(pyatspi.STATE_FOCUSED))
+    press_key(DELETE)
+    expect_message(app, "Venta eliminada")
+    if not wait_until(lambda: deleted not in sale_cards(app)):
+        return fail("the sale to be restored was not deleted")
+    open_from_drawer(app, "Ajustes")
+
+    press(app, "Recuperar DB desde ZIP")
+    dialog = file_dialog(app)
+    if dialog is None:
+        return
+    backup_buttons_read(app, False)
+    press_node(button_in(dialog, "Cancelar"))
+    if not wait_until(lambda: not present(app, FILE_NAME_FIELD)):
+        fail("\"Cancelar\" did not close the file dialog")
+    backup_buttons_read(app, True)
+
+    damaged_zip_refused(app, documents)
+    box_files = [n for n in BOX_FILES if os.path.exists(os.path.join(documents, n))]
+    if not choose_in_file_dialog(app, backup):
+        return
+    report = find(app, "Restauración Completa", [pyatspi.ROLE_DIALOG], timeout=30)
+    if report is None:
+        return fail("no dialog \"Restauración Completa\"")
+    with zipfile.ZipFile(backup) as archive:
+        restored = [e.filename for e in archive.infolist() if e.filename in BOX_FILES and e.file_size > 0]
+        for name in restored:
+            if read_file(os.path.join(documents, name)) != archive.read(name):
+                fail("%s is not the backup's" % name)
+    head = ("Detalles de la restauración:\n\n📁 Archivos eliminados: %d\n📦 Archivos extraídos: %d\n"
+            "🗃️ Archivos restaurados:\n" % (len(box_files), len(restored)) + bullets(restored) +
+            "\n\n📊 Estado de las cajas:\n" + bullets(["products: 2 items", "settings: 0 items", "sales: 2 items"]) +
+            "\n\n📋 Archivos finales en directorio:\n")
+    # Listed before the boxes reopen: no lock files, and no file yet for a
+    # box that the backup did not bring.
+    listed = sorted("%s (%d bytes)" % (n, os.path.getsize(os.path.join(documents, n)))
+                    for n in os.listdir(documents)
+                    if not n.endswith(".lock") and (n not in BOX_FILES or n in restored))
+    text = dialog_text(report) or ""
+    if not text.startswith(head) or sorted(text[len(head):].split("\n")) != ["  • " + line for line in listed]:
+        fail("the restore report reads %r" % text)
+    press_node(button_in(report, "OK"))
+    if not wait_until(lambda: shown_screen(app) == "Ventas" and sale_cards(app) == before):
+        fail("after the restore the sales screen reads %r in %r" % (sale_cards(app), shown_screen(app)))
+    print("restored: %s" % ", ".join(restored), flush=True)
+
+
+def data_flows(program, seed, display, work):
+    """The CSV export, the backup and the restore of the seeded shop."""
+    with seeded_program(program, seed, display, work, "data") as app:
+        documents = documents_of(work, "data")
+        csv_export_flow(app, documents)
+        open_from_drawer(app, "Ajustes")
+        backup = backup_flow(app, documents)
+        if backup is not None:
+            restore_flow(app, documents, backup)
+
+
 def error_window_test(program, display, work):
     home = os.path.join(work, "broken")
     documents = os.path.join(home, "Documents")
@@ -580,6 +798,7 @@ def main():
         products_flow(program, seed, display, work)
         edit_sale_flow(program, seed, display, work)
         settings_and_news_flow(program, seed, display, work)
+        data_flows(program, seed, display, work)
         error_window_test(program, display, work)
     finally:
         xvfb.terminate()
