@@ -14,7 +14,7 @@
 #include "models/producto.h"
 #include "screens/start_up_error.h"
 #include "start_up.h"
-#include "widgets/accessible_enabled_state.h"
+#include "widgets/accessible_items.h"
 
 namespace quilvo {
 
@@ -87,7 +87,7 @@ int MyApp::applyApplicationSettings(QCoreApplication& app) {
   QLocale::setDefault(appLocale());
   QCoreApplication::setApplicationName(title());
   QGuiApplication::setApplicationDisplayName(title());
-  installAccessibleEnabledState();
+  installAccessibleItems();
 
   int loaded = 0;
   const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

@@ -13,6 +13,7 @@
 
 #include "brimlo_impl.h"
 #include "start_up.h"
+#include "support/accessible_tree.h"
 #include "support/app_test_env.h"
 #include "support/scoped_time_zone.h"
 #include "support/screen_fixtures.h"
@@ -25,6 +26,8 @@ using quilvo::testing::makeProduct;
 using quilvo::testing::makeSale;
 using quilvo::testing::sceneRect;
 using quilvo::testing::ScopedTimeZone;
+using quilvo::testing::shownAccessibleNames;
+using quilvo::testing::shownAccessibleNames;
 
 namespace {
 
@@ -181,6 +184,36 @@ class EditSaleScreenTest : public QObject {
     QVERIFY(lines == expected);
     QCOMPARE(storedAt(env, 0)->id(), std::string("first"));
     QCOMPARE(storedAt(env, 2)->id(), std::string("last"));
+  }
+
+  // A screen reader finds the dialog's "Agregar" alone while the dialog shows (the screen behind
+  // takes no input), and the drop-down's entries above it; the screen's own once it closes.
+  void screenBehindTheDialogDoesNotShowToScreenReaders() {
+    AppTestEnvironment env;
+    seedThreeSales(env);
+    env.await(env.productsBox()->add(makeProduct("Leche", 1.25, 0.5)));
+    AppTestWindow window(env);
+    QQuickItem* screen = openNewestSale(window);
+    QObject* dialog = popup(screen, "addDialog");
+    const auto shownButtons = [&] { return shownAccessibleNames(&window.window(), QAccessible::Button); };
+    QCOMPARE(shownButtons().count("Agregar"), 1);
+    QVERIFY(shownButtons().contains("Eliminar venta"));
+
+    window.click(item(window, "addItemFabButton", screen));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(shownButtons().count("Agregar"), 1);
+    QVERIFY(!shownButtons().contains("Eliminar venta"));
+    QVERIFY(shownButtons().contains("Cancelar"));
+    QObject* list = item(window, "productCombo")->property("popup").value<QObject*>();
+    QVERIFY(QMetaObject::invokeMethod(list, "open"));
+    QTRY_VERIFY(list->property("opened").toBool());
+    QVERIFY(shownAccessibleNames(&window.window(), QAccessible::ListItem).contains("Leche - $1.25"));
+    QVERIFY(QMetaObject::invokeMethod(list, "close"));
+
+    window.click(item(window, "dialogCancelButton"));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(shownButtons().contains("Eliminar venta"));
+    QCOMPARE(shownButtons().count("Agregar"), 1);
   }
 
   // The add-product dialog with the keyboard: Escape closes it, Enter adds.

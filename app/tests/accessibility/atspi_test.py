@@ -484,6 +484,10 @@ def edit_sale_flow(program, seed, display, work):
             return fail("Editar Venta: the add-product dialog did not open")
         check_screen(dialog, "Agregar Producto", ["Producto", "Disminuir cantidad", "Aumentar cantidad",
                                                   "Cancelar", "Agregar"])
+        # The screen behind takes no input, so its own "Agregar" does not show.
+        if not wait_until(lambda: names(app, pyatspi.ROLE_PUSH_BUTTON).count("Agregar") == 1):
+            fail("Editar Venta: %d buttons \"Agregar\" show with the dialog open" %
+                 names(app, pyatspi.ROLE_PUSH_BUTTON).count("Agregar"))
         press(app, "Producto", [pyatspi.ROLE_COMBO_BOX])
         press(app, "Café con leche - $1.80", [pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_MENU_ITEM])
         press_node(button_in(dialog, "Aumentar cantidad"))

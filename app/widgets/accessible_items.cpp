@@ -1,0 +1,92 @@
+#include "widgets/accessible_items.h"
+
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace quilvo {
+
+namespace {
+
+bool isAccessibleItem(QQuickItem* item) { return QQuickItemPrivate::get(item)->isAccessible; }
+
+/// The layer of the window that holds its popups (dialogs, pickers, menus).
+QQuickItem* popupLayerOf(const QQuickWindow* window) {
+  if (!window) return nullptr;
+  for (QQuickItem* child : window->contentItem()->childItems())
+    if (child->inherits("QQuickOverlay")) return child;
+  return nullptr;
+}
+
+/// Whether a modal popup shows in the layer: the item of a popup belongs to
+/// the popup object, which tells whether it is modal.
+bool showsModalPopup(const QQuickItem* popupLayer) {
+  for (QQuickItem* child : popupLayer->childItems()) {
+    if (child->isVisible() && child->inherits("QQuickPopupItem") && child->parent() &&
+        child->parent()->property("modal").toBool())
+      return true;
+  }
+  return false;
+}
+
+bool isUnder(const QQuickItem* item, const QQuickItem* ancestor) {
+  for (const QQuickItem* p = item; p; p = p->parentItem())
+    if (p == ancestor) return true;
+  return false;
+}
+
+class AccessibleQuickItem : public QAccessibleQuickItem {
+ public:
+  using QAccessibleQuickItem::QAccessibleQuickItem;
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleQuickItem::state();
+    if (!item()->isEnabled()) {
+      state.disabled = true;
+      state.focusable = false;
+    }
+    if (isBehindModalPopup()) state.invisible = true;
+    return state;
+  }
+
+  // A disabled control offers no action and ignores one asked for anyway, as
+  // a pointer's press on it does: the items' own press handlers need not check.
+  QStringList actionNames() const override {
+    return item()->isEnabled() ? QAccessibleQuickItem::actionNames() : QStringList();
+  }
+  void doAction(const QString& actionName) override {
+    if (item()->isEnabled()) QAccessibleQuickItem::doAction(actionName);
+  }
+
+ private:
+  // Popups above a modal one (a drop-down's list, a tool tip) stay readable.
+  bool isBehindModalPopup() const {
+    QQuickItem* layer = popupLayerOf(item()->window());
+    return layer && showsModalPopup(layer) && !isUnder(item(), layer);
+  }
+};
+
+// Factories are asked for each class of an object, the most derived first,
+// before Qt Quick's own is asked for the class QQuickItem: answering for the
+// first class asked wins over it whatever the order the two were installed in.
+QAccessibleInterface* accessibleQuickItem(const QString&, QObject* object) {
+  auto* item = qobject_cast<QQuickItem*>(object);
+  // The same items Qt Quick makes accessible: those with Accessible properties.
+  if (!item || !isAccessibleItem(item)) return nullptr;
+  return new AccessibleQuickItem(item);
+}
+
+}  // namespace
+
+void installAccessibleItems() {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleQuickItem);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace quilvo

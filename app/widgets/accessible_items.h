@@ -1,0 +1,20 @@
+#pragma once
+
+// What a screen reader is told of Qt Quick's items (6.4), mended in two ways:
+// - a disabled control ("Guardar Venta" with an empty cart, the backup
+//   buttons while a backup runs) reads as disabled and offers no action; Qt
+//   Quick reads every control as enabled and carries out a press asked of a
+//   disabled one;
+// - while a modal dialog shows, the screen behind it does not show to a
+//   screen reader either, as it takes no input: a dialog's "Agregar" is then
+//   the only "Agregar" to be found, not also the screen's floating button.
+// The accessible items are otherwise Qt Quick's own.
+
+namespace quilvo {
+
+/// Installs the accessible items described above for every Qt Quick item
+/// made accessible from now on. Call once the application object exists;
+/// calling it again does nothing.
+void installAccessibleItems();
+
+}  // namespace quilvo
