@@ -27,7 +27,7 @@ brimlo::Future<bool> QtUrlLauncher::launchUrl(const QUrl& url) {
   return brimlo::Future<bool>::ready(QDesktopServices::openUrl(url));
 }
 
-QtFileSelector::QtFileSelector() {
+QtFileSelector::QtFileSelector(QStandardPaths::StandardLocation startIn) : startIn_(startIn) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     throw std::runtime_error("file dialogs need a QApplication");
   }
@@ -44,6 +44,7 @@ brimlo::Future<std::optional<QString>> QtFileSelector::openFile(const std::vecto
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setDirectory(QStandardPaths::writableLocation(startIn_));
   if (!filters.isEmpty()) dialog->setNameFilters(filters);
 
   brimlo::Promise<std::optional<QString>> promise;

@@ -2,6 +2,7 @@
 
 // The Qt implementations of the platform facilities for the desktop.
 
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -50,15 +51,20 @@ class QtShareService final : public ShareService {
   FolderOpener openFolder_;
 };
 
-/// A QFileDialog (native where the desktop has one), opened without blocking.
-/// Needs a QApplication; registration fails without one.
+/// A QFileDialog (native where the desktop has one), opened without blocking
+/// in the user's folder `startIn`. Needs a QApplication; registration fails
+/// without one.
 class QtFileSelector final : public FileSelector {
  public:
-  QtFileSelector();
+  explicit QtFileSelector(QStandardPaths::StandardLocation startIn = QStandardPaths::DocumentsLocation);
   brimlo::Future<std::optional<QString>> openFile(const std::vector<FileTypeGroup>& acceptedTypes) override;
+
+ private:
+  QStandardPaths::StandardLocation startIn_;
 };
 
-/// One file of the given extensions through the file-open dialog.
+/// One file of the given extensions through the file-open dialog, which
+/// opens in the documents folder, where the backups are written.
 class QtFilePicker final : public FilePicker {
  public:
   brimlo::Future<std::optional<QString>> pickFile(const QStringList& allowedExtensions) override;
@@ -70,13 +76,14 @@ class QtFilePicker final : public FilePicker {
 /// The extensions the image picker admits, under the filter name "Images".
 extern const QStringList kImageExtensions;
 
-/// One picture through the file-open dialog with the filter "Images".
+/// One picture through the file-open dialog with the filter "Images", which
+/// opens in the pictures folder.
 class QtImagePicker final : public ImagePicker {
  public:
   brimlo::Future<std::optional<QString>> pickImage() override;
 
  private:
-  QtFileSelector selector_;
+  QtFileSelector selector_{QStandardPaths::PicturesLocation};
 };
 
 /// The registrations of the Qt facilities, in start-up order: file picker,

@@ -1,0 +1,69 @@
+// Where the file-open dialogs start: the restore's in the documents folder,
+// where the backups are written (typing a backup's bare name is enough), the
+// picture's in the pictures folder.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/qt_event_loop.h"
+#include "platform/qt_platform.h"
+
+using quilvo::QtFilePicker;
+using quilvo::QtImagePicker;
+
+namespace {
+
+QFileDialog* openDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+}  // namespace
+
+class FileDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    for (auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::PicturesLocation})
+      QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(location)));
+    // Qt's own dialog, the one a desktop without a native one shows.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  }
+
+  void eachDialogStartsInItsFolder_data() {
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("restore: the backups' folder")
+        << false << QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QTest::newRow("picture: the pictures folder")
+        << true << QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  }
+  void eachDialogStartsInItsFolder() {
+    QFETCH(bool, picture);
+    QFETCH(QString, folder);
+    QVERIFY(folder.startsWith(home_.path()));
+    QtFilePicker files;
+    QtImagePicker pictures;
+    const brimlo::Future<std::optional<QString>> chosen = picture ? pictures.pickImage() : files.pickFile({"zip"});
+    QTRY_VERIFY(openDialog());
+    QCOMPARE(openDialog()->directory().absolutePath(), QDir(folder).absolutePath());
+    openDialog()->reject();
+    QTRY_VERIFY(chosen.isReady());
+    QVERIFY(!chosen.get().has_value());
+  }
+
+ private:
+  QTemporaryDir home_;
+  quilvo::QtEventLoop loop_;
+  brimlo::ScopedCurrentLoop engineLoop_{loop_};
+};
+
+QTEST_MAIN(FileDialogsTest)
+#include "file_dialogs_test.moc"
