@@ -154,6 +154,9 @@ ColumnLayout {
                             Accessible.ignored: dayCell.blank
                             Accessible.role: Accessible.Button
                             Accessible.name: dayCell.blank ? "" : root.selection.spokenDay(dayCell.isoDay)
+                            // The chosen days (the range's ends and the days between) read as selected.
+                            Accessible.selectable: !dayCell.blank
+                            Accessible.selected: dayCell.edge || dayCell.between
                             Accessible.onPressAction: root.selection.pickDay(dayCell.isoDay)
                         }
                     }

@@ -15,6 +15,9 @@ Popup {
     property alias firstIsoDay: rangeSelection.firstIsoDay
     readonly property alias selection: rangeSelection
 
+    // Names the picker for screen readers, as a dialog's title does.
+    readonly property string title: "Seleccionar intervalo"
+
     signal rangePicked(string first, string last)
 
     function openPicker() {

@@ -4,6 +4,7 @@
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <QAccessible>
+#include <QMetaObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -38,9 +39,41 @@ bool isUnder(const QQuickItem* item, const QQuickItem* ancestor) {
   return false;
 }
 
-class AccessibleQuickItem : public QAccessibleQuickItem {
+/// Whether `item` is a text field or area the user may type into.
+bool isTypingField(const QQuickItem* item) {
+  return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
+         !item->property("readOnly").toBool();
+}
+
+class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEditableTextInterface {
  public:
   using QAccessibleQuickItem::QAccessibleQuickItem;
+  using QAccessibleQuickItem::text;
+
+  // A label's text interface reads its text: Qt Quick gives it no characters.
+  QString text(QAccessible::Text kind) const override {
+    QString text = QAccessibleQuickItem::text(kind);
+    if (kind == QAccessible::Value && text.isEmpty() && isPlainLabel()) return shownText();
+    // A popup that is no Dialog (the date-range picker) is named by its own "title".
+    if (kind == QAccessible::Name && text.isEmpty() && item()->inherits("QQuickPopupItem") && item()->parent())
+      return item()->parent()->property("title").toString();
+    return text;
+  }
+
+  // Typing tools (and screen readers) set, insert and delete a field's text
+  // through the editable-text interface, as they do in other toolkits.
+  void deleteText(int startOffset, int endOffset) override {
+    if (!isTypingField(item()) || !item()->isEnabled()) return;
+    QMetaObject::invokeMethod(item(), "remove", Q_ARG(int, startOffset), Q_ARG(int, endOffset));
+  }
+  void insertText(int offset, const QString& text) override {
+    if (!isTypingField(item()) || !item()->isEnabled()) return;
+    QMetaObject::invokeMethod(item(), "insert", Q_ARG(int, offset), Q_ARG(QString, text));
+  }
+  void replaceText(int startOffset, int endOffset, const QString& text) override {
+    deleteText(startOffset, endOffset);
+    insertText(startOffset, text);
+  }
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleQuickItem::state();
@@ -61,7 +94,24 @@ class AccessibleQuickItem : public QAccessibleQuickItem {
     if (item()->isEnabled()) QAccessibleQuickItem::doAction(actionName);
   }
 
+ protected:
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::EditableTextInterface && isTypingField(item()))
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleQuickItem::interface_cast(type);
+  }
+
  private:
+  // A Text or Label item, or an item that reads as one: not a text document
+  // (TextEdit, which reads its own text) nor a field.
+  bool isPlainLabel() const {
+    return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit");
+  }
+  QString shownText() const {
+    const QString shown = item()->property("text").toString();
+    return shown.isEmpty() ? QAccessibleQuickItem::text(QAccessible::Name) : shown;
+  }
+
   // Popups above a modal one (a drop-down's list, a tool tip) stay readable.
   bool isBehindModalPopup() const {
     QQuickItem* layer = popupLayerOf(item()->window());

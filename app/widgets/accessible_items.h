@@ -1,6 +1,6 @@
 #pragma once
 
-// What a screen reader is told of Qt Quick's items (6.4), mended in two ways:
+// What a screen reader is told of Qt Quick's items (6.4), mended in these ways:
 // - a disabled control ("Guardar Venta" with an empty cart, the backup
 //   buttons while a backup runs) reads as disabled and offers no action; Qt
 //   Quick reads every control as enabled and carries out a press asked of a
@@ -8,6 +8,11 @@
 // - while a modal dialog shows, the screen behind it does not show to a
 //   screen reader either, as it takes no input: a dialog's "Agregar" is then
 //   the only "Agregar" to be found, not also the screen's floating button.
+// - a popup without a dialog's title (the date-range picker) is named by its
+//   "title" property;
+// - a label's text interface reads the label's text (Qt Quick gives it none);
+// - a text field offers the editable-text interface, so that its text can be
+//   set, inserted or deleted without the keyboard, as in other toolkits.
 // The accessible items are otherwise Qt Quick's own.
 
 namespace quilvo {

@@ -202,6 +202,8 @@ def screens_test(program, seed, display, work):
                                      "Filtrar por fechas"])
         if not any(n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del ") for n in walk(app)):
             fail("Ventas: no sale card reads as a sentence")
+        labels_read_their_text(app)
+        search_set_without_keyboard(app)
 
         press(app, "Abrir menú")
         if find(app, "Productos", [pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PUSH_BUTTON]) is None:
@@ -228,6 +230,36 @@ def screens_test(program, seed, display, work):
         search_and_filter(app)
         delete_sale(app)
         drawer_screens(app)
+
+
+def labels_read_their_text(app):
+    """A label's text interface reads what the label shows, as its name does."""
+    labels = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_LABEL and n.name]
+    if not any(n.name == "Ingresos Totales" for n in labels):
+        fail("Ventas: no label \"Ingresos Totales\"")
+    for label in labels:
+        if field_text(label) != label.name:
+            fail("the label %r reads %r through its text interface" % (label.name, field_text(label)))
+
+
+def search_set_without_keyboard(app):
+    """The search field's text set, then emptied, through its editable-text interface."""
+    field = find(app, "Buscar ventas", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
+    if field is None:
+        fail("no search field")
+        return
+    try:
+        editable = field.queryEditableText()
+    except NotImplementedError:
+        fail("the search field offers no editable-text interface")
+        return
+    editable.setTextContents("LLEVAR")
+    if not wait_until(lambda: field_text(field) == "LLEVAR" and
+                      sale_cards(app) == ["Venta del 1/3: Pan de leña x2; total $3.00."]):
+        fail("the search set to LLEVAR reads %r and shows %r" % (field_text(field), sale_cards(app)))
+    editable.deleteText(0, 6)
+    if not wait_until(lambda: field_text(field) == "" and len(sale_cards(app)) == 2):
+        fail("the search emptied reads %r and shows %r" % (field_text(field), sale_cards(app)))
 
 
 def today_short():
@@ -275,6 +307,8 @@ def search_and_filter(app):
         fail("clearing the search shows %r" % sale_cards(app))
 
     press(app, "Filtrar por fechas")
+    if find(app, "Seleccionar intervalo", [pyatspi.ROLE_DIALOG]) is None:
+        fail("the date-range picker shows no dialog named \"Seleccionar intervalo\"")
     today = time.localtime()
     months = ["enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
               "octubre", "noviembre", "diciembre"]
@@ -287,6 +321,8 @@ def search_and_filter(app):
         fail("the date-range picker shows no button for today")
         return
     press_node(day)
+    if not wait_until(lambda: day.getState().contains(pyatspi.STATE_SELECTED)):
+        fail("the day picked in the date-range picker does not read as selected")
     press(app, "Guardar", (pyatspi.ROLE_PUSH_BUTTON,))
     label = "Filtrado: %s - %s" % (today_short(), today_short())
     if find(app, label) is None:
@@ -500,7 +536,13 @@ def edit_sale_flow(program, seed, display, work):
         if picker is None:
             return fail("Editar Venta: the day picker did not open")
         check_screen(picker, "Seleccionar fecha", ["Cancelar", "Aceptar", "martes, 5 de marzo de 2024"])
+        chosen = [n.name for n in walk(picker) if n.getState().contains(pyatspi.STATE_SELECTED)]
+        if chosen != ["sábado, 2 de marzo de 2024"]:
+            fail("Seleccionar fecha: the days read as selected are %r, not the sale's day" % chosen)
         press(app, "martes, 5 de marzo de 2024")
+        chosen = [n.name for n in walk(picker) if n.getState().contains(pyatspi.STATE_SELECTED)]
+        if chosen != ["martes, 5 de marzo de 2024"]:
+            fail("Seleccionar fecha: after picking 5 March the days read as selected are %r" % chosen)
         press_node(button_in(picker, "Aceptar"))
         if find(app, "Fecha de la venta: 2024-03-05. Cambiar fecha", [pyatspi.ROLE_PUSH_BUTTON]) is None:
             fail("Editar Venta: the picked day is not shown")
