@@ -87,11 +87,22 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
 
   // A disabled control offers no action and ignores one asked for anyway, as
   // a pointer's press on it does: the items' own press handlers need not check.
+  //
+  // A label inside a control that is pressed (a sale card, a button) is
+  // pressed as a pointer's press on it is: the press goes to that control.
   QStringList actionNames() const override {
-    return item()->isEnabled() ? QAccessibleQuickItem::actionNames() : QStringList();
+    if (!item()->isEnabled()) return {};
+    QStringList names = QAccessibleQuickItem::actionNames();
+    if (!names.contains(pressAction()) && pressedControl()) names.prepend(pressAction());
+    return names;
   }
   void doAction(const QString& actionName) override {
-    if (item()->isEnabled()) QAccessibleQuickItem::doAction(actionName);
+    if (!item()->isEnabled()) return;
+    if (actionName == pressAction() && !QAccessibleQuickItem::actionNames().contains(pressAction())) {
+      if (QAccessibleInterface* control = pressedControl()) control->actionInterface()->doAction(pressAction());
+      return;
+    }
+    QAccessibleQuickItem::doAction(actionName);
   }
 
  protected:
@@ -106,6 +117,20 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
   // (TextEdit, which reads its own text) nor a field.
   bool isPlainLabel() const {
     return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit");
+  }
+  // For a label: the nearest control around it, within its screen or dialog,
+  // that offers a press.
+  QAccessibleInterface* pressedControl() const {
+    if (!isPlainLabel()) return nullptr;
+    for (QAccessibleInterface* p = parent(); p && p->isValid(); p = p->parent()) {
+      const QAccessible::Role role = p->role();
+      if (role == QAccessible::Dialog || role == QAccessible::PageTab || role == QAccessible::Window ||
+          role == QAccessible::Application)
+        return nullptr;
+      QAccessibleActionInterface* actions = p->actionInterface();
+      if (actions && actions->actionNames().contains(pressAction())) return p;
+    }
+    return nullptr;
   }
   QString shownText() const {
     const QString shown = item()->property("text").toString();

@@ -10,7 +10,8 @@
 //   the only "Agregar" to be found, not also the screen's floating button.
 // - a popup without a dialog's title (the date-range picker) is named by its
 //   "title" property;
-// - a label's text interface reads the label's text (Qt Quick gives it none);
+// - a label's text interface reads the label's text (Qt Quick gives it none),
+//   and a press asked of a label inside a card or a button presses that;
 // - a text field offers the editable-text interface, so that its text can be
 //   set, inserted or deleted without the keyboard, as in other toolkits.
 // The accessible items are otherwise Qt Quick's own.

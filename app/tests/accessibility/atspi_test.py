@@ -504,6 +504,15 @@ def products_flow(program, seed, display, work):
 
 def edit_sale_flow(program, seed, display, work):
     with seeded_program(program, seed, display, work, "edit-sale") as app:
+        # A press on a line of a card, as on the card itself, opens the sale.
+        line = find(app, "Café con leche x1", [pyatspi.ROLE_LABEL])
+        if line is None:
+            fail("Ventas: no line \"Café con leche x1\" on a sale card")
+        else:
+            press_node(line)
+            if find(app, "Editar Venta", [pyatspi.ROLE_PAGE_TAB]) is None:
+                fail("Ventas: pressing a sale card's line did not open the sale")
+            press(app, "Volver")
         press_node(starting_with(app, "Venta del 2/3", pyatspi.ROLE_LIST_ITEM))
         check_screen(app, "Editar Venta", ["Volver", "Eliminar venta", "Comentario", "Agregar", "Guardar",
                                            "Fecha de la venta: 2024-03-02. Cambiar fecha"])
