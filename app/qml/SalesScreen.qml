@@ -203,7 +203,8 @@ Page {
                     objectName: "searchField"
                     Layout.fillWidth: true
                     placeholderText: "Buscar ventas..."
-                    Accessible.name: "Buscar ventas"
+                    // Named as it reads on screen.
+                    Accessible.name: placeholderText
                     leftPadding: 40
                     onTextChanged: salesState.searchText = text
                     Icon {

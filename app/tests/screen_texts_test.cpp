@@ -215,7 +215,7 @@ class ScreenTextsTest : public QObject {
                                           " x3",    "mesa 2",
                                           "5/3",    "$6.50"}
                            << QStringList{"¡Comienza tu primera venta!", "zumo", "Filtrado: 1/3 - 15/3"}
-                           << QStringList{"newSaleButton=Nueva Venta"};
+                           << QStringList{"newSaleButton=Nueva Venta", "searchField=Buscar ventas..."};
     QTest::newRow("sales, range") << QStringList{"Filtrado: 1/3 - 15/3"} << QStringList{}
                                   << QStringList{"newSaleButton=Nueva Venta"};
     QTest::newRow("drawer, no settings") << QStringList{"Quilvo (mini)",  "Sistema de Ventas", "Ventas",   "Productos",

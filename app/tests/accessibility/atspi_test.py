@@ -198,7 +198,7 @@ BACKSPACE, DELETE, ESCAPE = 0xFF08, 0xFFFF, 0xFF1B
 
 def screens_test(program, seed, display, work):
     with seeded_program(program, seed, display, work, "shop") as app:
-        check_screen(app, "Ventas", ["Abrir menú", "Exportar CSV", "Nueva Venta", "Buscar ventas",
+        check_screen(app, "Ventas", ["Abrir menú", "Exportar CSV", "Nueva Venta", "Buscar ventas...",
                                      "Filtrar por fechas"])
         if not any(n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name.startswith("Venta del ") for n in walk(app)):
             fail("Ventas: no sale card reads as a sentence")
@@ -244,7 +244,7 @@ def labels_read_their_text(app):
 
 def search_set_without_keyboard(app):
     """The search field's text set, then emptied, through its editable-text interface."""
-    field = find(app, "Buscar ventas", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
+    field = find(app, "Buscar ventas...", [pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY])
     if field is None:
         fail("no search field")
         return
@@ -298,7 +298,7 @@ def record_sale(app):
 
 def search_and_filter(app):
     """The search keeps the matching sales; the date range keeps today's."""
-    field = type_into(app, "Buscar ventas", "MESA")
+    field = type_into(app, "Buscar ventas...", "MESA")
     if not wait_until(lambda: len(sale_cards(app)) == 1 and sale_cards(app)[0].startswith("Venta del " + today_short())):
         fail("searching MESA shows %r" % sale_cards(app))
     for _ in "MESA":
