@@ -95,17 +95,43 @@ def showing(node):
     return states.contains(pyatspi.STATE_SHOWING) or node.getRole() in (pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME)
 
 
+class Node:
+    """A node as a walk met it: its name, role and description are read then, so reading them
+    again cannot fail for a node that went away since (a card that a filter removed). Everything
+    else is asked of the node itself."""
+
+    def __init__(self, node):
+        self._node = node
+        self.name = node.name
+        self.description = node.description
+        self._role = node.getRole()
+
+    def getRole(self):
+        return self._role
+
+    def __iter__(self):
+        return iter(self._node)
+
+    def __getattr__(self, attribute):
+        return getattr(self._node, attribute)
+
+
 def walk(node, depth=0):
-    """Every showing node under `node` (itself included)."""
+    """Every showing node under `node` (itself included), as a Node."""
     if node is None or depth > 60:
         return
     try:
         if depth > 0 and not showing(node):
             return
-        yield node
+        if not isinstance(node, Node):
+            node = Node(node)
+    except Exception:  # a node that went away while walking
+        return
+    yield node
+    try:
         for child in node:
             yield from walk(child, depth + 1)
-    except Exception:  # a node that went away while walking
+    except Exception:
         return
 
 
@@ -161,12 +187,16 @@ def check_screen(app, title, expected):
             fail("%s: no element named %r" % (title, name))
     print("== %s" % title, flush=True)
     for node in walk(app):
-        if not interactive(node):
+        try:
+            if not interactive(node):
+                continue
+            role = node.getRoleName()
+        except Exception:  # went away since the walk met it (a list redrawn)
             continue
         name = node.name or ""
-        print("  %-12s %s" % (node.getRoleName(), name if name else "<SIN NOMBRE>"), flush=True)
+        print("  %-12s %s" % (role, name if name else "<SIN NOMBRE>"), flush=True)
         if not name.strip():
-            fail("%s: a %s without a name" % (title, node.getRoleName()))
+            fail("%s: a %s without a name" % (title, role))
 
 
 def program_env(home, display):
