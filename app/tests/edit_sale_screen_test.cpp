@@ -27,7 +27,6 @@ using quilvo::testing::makeSale;
 using quilvo::testing::sceneRect;
 using quilvo::testing::ScopedTimeZone;
 using quilvo::testing::shownAccessibleNames;
-using quilvo::testing::shownAccessibleNames;
 
 namespace {
 
@@ -71,6 +70,23 @@ QObject* popup(QQuickItem* screen, const char* property) {
 QQuickItem* line(AppTestWindow& window, QQuickItem* screen, int row) {
   return item(window, "lineCard_" + QString::number(row), screen);
 }
+
+// The three seeded sales and a catalogue of `products`, with the newest sale
+// open on the edit screen.
+struct NewestSaleOpen {
+  explicit NewestSaleOpen(const std::vector<std::shared_ptr<Product>>& products) {
+    seedThreeSales(env);
+    for (const auto& product : products) env.await(env.productsBox()->add(product));
+    window = std::make_unique<AppTestWindow>(env);
+    screen = openNewestSale(*window);
+    addDialog = popup(screen, "addDialog");
+  }
+
+  AppTestEnvironment env;
+  std::unique_ptr<AppTestWindow> window;  // made once the catalogue is stored
+  QQuickItem* screen = nullptr;
+  QObject* addDialog = nullptr;
+};
 
 }  // namespace
 
@@ -189,12 +205,10 @@ class EditSaleScreenTest : public QObject {
   // A screen reader finds the dialog's "Agregar" alone while the dialog shows (the screen behind
   // takes no input), and the drop-down's entries above it; the screen's own once it closes.
   void screenBehindTheDialogDoesNotShowToScreenReaders() {
-    AppTestEnvironment env;
-    seedThreeSales(env);
-    env.await(env.productsBox()->add(makeProduct("Leche", 1.25, 0.5)));
-    AppTestWindow window(env);
-    QQuickItem* screen = openNewestSale(window);
-    QObject* dialog = popup(screen, "addDialog");
+    NewestSaleOpen opened({makeProduct("Leche", 1.25, 0.5)});
+    AppTestWindow& window = *opened.window;
+    QQuickItem* screen = opened.screen;
+    QObject* dialog = opened.addDialog;
     const auto shownButtons = [&] { return shownAccessibleNames(&window.window(), QAccessible::Button); };
     QCOMPARE(shownButtons().count("Agregar"), 1);
     QVERIFY(shownButtons().contains("Eliminar venta"));
@@ -218,12 +232,10 @@ class EditSaleScreenTest : public QObject {
 
   // The add-product dialog with the keyboard: Escape closes it, Enter adds.
   void addDialogByKeyboard() {
-    AppTestEnvironment env;
-    seedThreeSales(env);
-    env.await(env.productsBox()->add(makeProduct("Leche", 1.25, 0.5)));
-    AppTestWindow window(env);
-    QQuickItem* screen = openNewestSale(window);
-    QObject* dialog = popup(screen, "addDialog");
+    NewestSaleOpen opened({makeProduct("Leche", 1.25, 0.5)});
+    AppTestWindow& window = *opened.window;
+    QQuickItem* screen = opened.screen;
+    QObject* dialog = opened.addDialog;
     window.click(item(window, "addItemFabButton", screen));
     QTRY_VERIFY(dialog->property("opened").toBool());
     QTest::keyClick(&window.window(), Qt::Key_Escape);
@@ -242,14 +254,10 @@ class EditSaleScreenTest : public QObject {
   // effect, which the software renderer would leave see-through over the
   // dialog; its entries read as the drop-down shows them.
   void productListDropsDownOpaque() {
-    AppTestEnvironment env;
-    seedThreeSales(env);
-    env.await(env.productsBox()->add(makeProduct("Leche", 1.25, 0.5)));
-    env.await(env.productsBox()->add(makeProduct("Bollo", 2, std::nullopt)));
-    AppTestWindow window(env);
-    QQuickItem* screen = openNewestSale(window);
-    window.click(item(window, "addItemFabButton", screen));
-    QTRY_VERIFY(popup(screen, "addDialog")->property("opened").toBool());
+    NewestSaleOpen opened({makeProduct("Leche", 1.25, 0.5), makeProduct("Bollo", 2, std::nullopt)});
+    AppTestWindow& window = *opened.window;
+    window.click(item(window, "addItemFabButton", opened.screen));
+    QTRY_VERIFY(opened.addDialog->property("opened").toBool());
     QQuickItem* combo = item(window, "productCombo");
     window.click(combo);
     auto* list = combo->property("popup").value<QObject*>();
