@@ -223,14 +223,20 @@ TEST_F(CompactionTest, AFailedDirectorySyncStillLeavesACompactedWorkingBox) {
   close(opened);
 }
 
-// A compaction that a write triggers runs after that write is stored: its
-// failure is the compaction's to report, never the write's.
-TEST(CompactionAfterAWrite, AFailedDirectorySyncIsLoggedAndRetriedWhileTheWriteSucceeds) {
+// A store whose file calls can be made to fail.
+class CompactionAfterAWrite : public ::testing::Test {
+ protected:
+  CompactionAfterAWrite() { root.init(dir.path()); }
+
   ManualEventLoop loop;
   testing::TempDir dir;
-  FaultInjectingFileSystem faults(FileSystem::native());
-  BrimloImpl root(faults);
-  root.init(dir.path());
+  FaultInjectingFileSystem faults{FileSystem::native()};
+  BrimloImpl root{faults};
+};
+
+// A compaction that a write triggers runs after that write is stored: its
+// failure is the compaction's to report, never the write's.
+TEST_F(CompactionAfterAWrite, AFailedDirectorySyncIsLoggedAndRetriedWhileTheWriteSucceeds) {
   auto box = loop.await(root.openBox<testing::TestSale>("sales"));
   for (int key = 0; key < 100; ++key) loop.await(box->put(key, "first"));
 
@@ -261,12 +267,7 @@ TEST(CompactionAfterAWrite, AFailedDirectorySyncIsLoggedAndRetriedWhileTheWriteS
 // A write that fails while a compaction waits behind it gives its key back
 // its earlier frame; the compaction must keep that frame's bytes, or the
 // entry the box shows is gone from its file.
-TEST(CompactionAfterAWrite, KeepsTheFrameThatAFailedWriteBehindItRestored) {
-  ManualEventLoop loop;
-  testing::TempDir dir;
-  FaultInjectingFileSystem faults(FileSystem::native());
-  BrimloImpl root(faults);
-  root.init(dir.path());
+TEST_F(CompactionAfterAWrite, KeepsTheFrameThatAFailedWriteBehindItRestored) {
   auto box = loop.await(root.openBox<testing::TestSale>("sales"));
   loop.await(box->put("x", "kept"));
   for (int i = 0; i < 61; ++i) loop.await(box->put(0, i));
