@@ -54,8 +54,8 @@ class LayoutTest : public QObject {
 
     window.app().showMessage(QStringLiteral("Venta guardada"), kind);
     QTRY_COMPARE(bar->opacity(), 1.0);
-    QTRY_VERIFY(!sceneRect(fab).intersects(sceneRect(bar)));
-    QVERIFY(sceneRect(fab).bottom() <= sceneRect(bar).top() - 16);
+    // The button rises while the bar slides in: wait for it to stand clear.
+    QTRY_VERIFY(sceneRect(fab).bottom() <= sceneRect(bar).top() - 16);
     QCOMPARE(sceneRect(fab).right(), resting.right());  // it only rises
     QVERIFY(window.window().contentItem()->contains(sceneRect(fab).topLeft()));
 
