@@ -189,9 +189,9 @@ class WindowsFileSystem final : public FileSystem {
     // Share everything: a box file is read while it is open for appending,
     // backups copy open files, and the lock file is deleted by its owner.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    // Only a sharing violation is waited out: a lock violation here comes
-    // from emptying a lock file another process holds locked, and that
-    // process must be refused at once.
+    // Only a sharing violation is waited out: a lock violation can only
+    // come from a lock another process holds on the file, as on a box's
+    // lock file, and a second process must be refused that at once.
     const std::wstring name = widen(path);
     HANDLE handle = INVALID_HANDLE_VALUE;
     const DWORD code = retryTransient(Transient::Sharing, [&] {
