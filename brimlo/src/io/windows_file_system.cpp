@@ -39,9 +39,9 @@ std::string errorText(DWORD code) {
 /// Which failures of a call are worth waiting out. Antivirus scanners,
 /// indexers and cloud-sync programs open a file in the documents folder for
 /// a moment, without sharing it or with a byte range locked: an open, read,
-/// write or flush in that moment fails with a sharing or lock violation. A
-/// rename or delete over a file that such a program holds, or that is still
-/// being deleted after it let go, fails with "access denied" instead.
+/// write, truncation or flush in that moment fails with a sharing or lock
+/// violation. A rename or delete over a file that such a program holds, or
+/// that is still being deleted after it let go, fails with "access denied".
 enum class Transient {
   Sharing,        ///< ERROR_SHARING_VIOLATION
   SharingOrLock,  ///< and ERROR_LOCK_VIOLATION
@@ -131,10 +131,10 @@ class WindowsFile final : public File {
     // SetEndOfFile cuts at the file pointer; the caller's position is kept.
     const std::uint64_t keep = position();
     setPosition(length);
-    const BOOL ok = SetEndOfFile(handle_);
-    const DWORD code = GetLastError();
+    // Cutting bytes another program has locked fails like a write into them.
+    const DWORD code = retryTransient(Transient::SharingOrLock, [this] { return SetEndOfFile(handle_) != 0; });
     setPosition(keep);
-    if (!ok) fail(std::string("truncate"), path_, code);
+    if (code != 0) fail(std::string("truncate"), path_, code);
   }
 
   void sync() override {
