@@ -96,10 +96,11 @@ struct HeldOperation {
   std::vector<int> codesWhenHeldLong;
 };
 
-// A hold shorter than the layer's wait (about 150 ms in all): 60 ms from the
-// moment the other program has the file, which leaves room for a slow start
-// of this side's first try.
-constexpr int kBriefHold = 60;
+// A hold shorter than the layer's wait (about 150 ms in all): 25 ms from the
+// moment the other program has the file, longer than the first pause, so at
+// least one try fails, and short enough that a busy machine's late wake-up of
+// the other program still ends the hold well within the wait.
+constexpr int kBriefHold = 25;
 // Far longer than the wait.
 constexpr int kLongHold = 3000;
 
