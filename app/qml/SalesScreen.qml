@@ -119,7 +119,12 @@ Page {
         objectName: "salesBody"
         anchors.fill: parent
         opacity: 0
-        transform: Translate { id: bodyShift; y: body.height / 10 }
+        // The entrance rises from a tenth of the body's height. The animation
+        // drives the fraction, not the offset: an animation leaves the
+        // binding in place, and one on the offset would bring the offset
+        // back whenever the body is laid out again (as under a pushed screen).
+        property real entranceShift: 1
+        transform: Translate { y: body.entranceShift * body.height / 10 }
 
         Component.onCompleted: entrance.start()
         ParallelAnimation {
@@ -127,7 +132,7 @@ Page {
             NumberAnimation { target: body; property: "opacity"; from: 0; to: 1; duration: 600; easing.type: Easing.InOutQuad }
             SequentialAnimation {
                 PauseAnimation { duration: 200 }
-                NumberAnimation { target: bodyShift; property: "y"; to: 0; duration: 400; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+                NumberAnimation { target: body; property: "entranceShift"; to: 0; duration: 400; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
             }
         }
 

@@ -93,7 +93,12 @@ void completeCommitted(brimlo::FileSystem& fileSystem, const Paths& paths) {
     const std::string staged = paths.staged(box);
     if (!fileSystem.exists(staged)) continue;
     if (isEmptyFile(fileSystem, staged)) {
+      // The staged file is all that tells a later start this box file is to
+      // go: it is deleted only once that deletion is on the disk, or a power
+      // cut could keep the one and lose the other, and the old box would
+      // stay beside the new ones.
       removeIfExists(fileSystem, paths.boxFile(box));
+      fileSystem.syncDirectory(paths.dir());
       fileSystem.remove(staged);
     } else {
       fileSystem.renameOver(staged, paths.boxFile(box));

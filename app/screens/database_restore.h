@@ -15,8 +15,8 @@
 // 3. commitRestore: writes and flushes the marker "quilvo-restore.commit"
 //    (the point of no return), moves every staged file over its box file
 //    (an empty one deletes its box file instead: that box starts empty, as
-//    without a file), deletes stale lock files, flushes the directory,
-//    deletes the marker.
+//    without a file; the empty one goes once that deletion is flushed),
+//    deletes stale lock files, flushes the directory, deletes the marker.
 // 4. The boxes are reopened (UI thread), also after any failure.
 //
 // recoverInterruptedRestore, run at every start and after a failed commit,

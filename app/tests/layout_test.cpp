@@ -54,14 +54,64 @@ class LayoutTest : public QObject {
 
     window.app().showMessage(QStringLiteral("Venta guardada"), kind);
     QTRY_COMPARE(bar->opacity(), 1.0);
-    QTRY_VERIFY(!sceneRect(fab).intersects(sceneRect(bar)));
-    QVERIFY(sceneRect(fab).bottom() <= sceneRect(bar).top() - 16);
+    // The button rises while the bar slides in: wait for it to stand clear.
+    QTRY_VERIFY(sceneRect(fab).bottom() <= sceneRect(bar).top() - 16);
     QCOMPARE(sceneRect(fab).right(), resting.right());  // it only rises
     QVERIFY(window.window().contentItem()->contains(sceneRect(fab).topLeft()));
 
     // The bar hides after its four seconds; the button settles back.
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 8000);
     QTRY_COMPARE(sceneRect(fab), resting);
+  }
+
+  // The sales screen's body sits right under its title bar once its entrance
+  // is over, and is there again after any screen pushed over it is gone.
+  void salesBodyKeepsItsPlaceUnderPushedScreens_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Productos") << "/products";
+    QTest::newRow("Ajustes") << "/settings";
+    QTest::newRow("an edit") << "/edit_sale";
+    QTest::newRow("a saved sale") << "/cart";
+  }
+  void salesBodyKeepsItsPlaceUnderPushedScreens() {
+    QFETCH(QString, route);
+    AppTestEnvironment env;
+    env.await(env.productsBox()->add(makeProduct("pan", 1.5)));
+    const auto sale = makeSimpleSale("pan", 1.5, "first");
+    env.await(env.salesBox()->add(sale));
+    AppTestWindow window(env);
+    QQuickItem* sales = window.currentScreen();
+    QQuickItem* body = item(window, "salesBody", sales);
+    QQuickItem* header = sales->property("header").value<QQuickItem*>();
+    QVERIFY(header);
+    const auto bodyTop = [&] { return sceneRect(body).top(); };
+    QTRY_COMPARE(body->opacity(), 1.0);
+    QTRY_COMPARE(bodyTop(), sceneRect(header).bottom());
+    const QRectF resting = sceneRect(body);
+
+    // The new sale and the edit open from the screen itself, as a user does.
+    if (route == "/cart") {
+      window.click(item(window, "newSaleButton", sales));
+    } else if (route == "/edit_sale") {
+      window.click(item(window, "saleCard_0", sales));
+    } else {
+      window.navigator().pushRoute(route);
+    }
+    QTRY_VERIFY(window.stackIdle());
+    QCOMPARE(window.navigator().currentRoute(), route);
+    if (route == "/cart") {
+      QQuickItem* cart = window.currentScreen();
+      window.click(item(window, "plusButton", item(window, "cartProduct_0", cart)));
+      window.click(item(window, "saveSaleButton", cart));
+      QTRY_COMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
+      QTRY_VERIFY(window.find("saleCard_1", sales));
+    } else {
+      window.navigator().pop();
+    }
+    QTRY_VERIFY(window.stackIdle());
+    QCOMPARE(window.currentScreen(), sales);
+    QTRY_COMPARE(sceneRect(body), resting);
+    QCOMPARE(sceneRect(item(window, "revenueCard", sales)).top() - resting.top(), 4.0);
   }
 
   void saleCardsShareTheirMarginsAndKeepTheQuantity() {

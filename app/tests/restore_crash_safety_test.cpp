@@ -1,14 +1,19 @@
 // A restore killed at any moment, or failing at any file operation, leaves
 // the old database or the new one at the next start: never a mix, never
 // nothing. Every open, write, flush, rename and delete of the restore fails
-// in turn through the engine's fault-injecting file system.
+// in turn through the engine's fault-injecting file system, and every disk
+// state a power cut can leave behind it (lost or reordered unflushed writes
+// and directory changes) is settled by the next start.
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "io/fault_injecting_file_system.h"
+#include "io/recording_file_system.h"
 #include "models/sale.h"
 #include "screens/database_restore.h"
 #include "start_up.h"
@@ -68,6 +73,28 @@ bool restoreFails(brimlo::FileSystem& fileSystem, const Shop& shop, bool recover
   }
 }
 
+brimlo::DiskImage diskImage(const Files& files) {
+  brimlo::DiskImage image;
+  for (const auto& [name, content] : files) image[name.toStdString()] = {content.begin(), content.end()};
+  return image;
+}
+
+void replaceFiles(const QString& dir, const brimlo::DiskImage& image) {
+  for (const QString& name : QDir(dir).entryList(QDir::Files)) QFile::remove(dir + "/" + name);
+  for (const auto& [name, bytes] : image) {
+    writeBytes(dir + "/" + QString::fromStdString(name),
+               QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+  }
+}
+
+QString describe(const Files& files) {
+  QStringList names;
+  for (const auto& [name, content] : files) names << name + "=" + QString::fromUtf8(content);
+  return names.join(", ");
+}
+
+bool isBoxFile(const std::string& path) { return path.ends_with(".brimlo") || path.ends_with(".brimlo.restore"); }
+
 }  // namespace
 
 class RestoreCrashSafetyTest : public QObject {
@@ -119,15 +146,78 @@ class RestoreCrashSafetyTest : public QObject {
       recoverInterruptedRestore(brimlo::FileSystem::native(), shop.documents());
       const Files after = snapshot(shop.dir.path());
       const bool isOld = after == kOld, isNew = after == kNew;
-      if (!isOld && !isNew) {
-        QStringList names;
-        for (const auto& [name, content] : after) names << name + "=" + QString::fromUtf8(content);
-        QFAIL(qPrintable(QString("mix after failing call %1: %2").arg(nth).arg(names.join(", "))));
-      }
+      if (!isOld && !isNew) QFAIL(qPrintable(QString("mix after failing call %1: %2").arg(nth).arg(describe(after))));
       oldOutcomes += isOld;
       newOutcomes += isNew;
     }
     QVERIFY(oldOutcomes + newOutcomes > 0);
+  }
+
+  // The marker is what tells the next start to finish the restore: it may
+  // go only once every move and delete of a box file is on the disk, or a
+  // power cut could keep the marker's removal and lose one of them. Checked
+  // for the commit and for a start that finishes an interrupted one.
+  void markerGoesOnlyAfterTheBoxFilesReachTheDisk_data() {
+    QTest::addColumn<bool>("killedBeforeFinishing");
+    QTest::newRow("commit") << false;
+    QTest::newRow("finished at the next start") << true;
+  }
+  void markerGoesOnlyAfterTheBoxFilesReachTheDisk() {
+    QFETCH(bool, killedBeforeFinishing);
+    Shop shop;
+    brimlo::RecordingFileSystem recorder(brimlo::FileSystem::native());
+    QCOMPARE(stageRestore(recorder, shop.zipPath().toStdString(), shop.documents()).result,
+             StagedRestore::Result::Ready);
+    if (killedBeforeFinishing) {
+      // Killed right after the commit point: the marker and the staged files.
+      writeBytes(shop.dir.filePath("quilvo-restore.commit"), "restore\n");
+      QCOMPARE(recoverInterruptedRestore(recorder, shop.documents()), RestoreRecovery::Completed);
+    } else {
+      commitRestore(recorder, shop.documents());
+    }
+    QCOMPARE(snapshot(shop.dir.path()), kNew);
+
+    const auto& ops = recorder.ops();
+    const auto isMarkerRemoval = [](const brimlo::RecordedOp& op) {
+      return op.kind == brimlo::RecordedOp::Kind::Remove && op.path.ends_with("quilvo-restore.commit");
+    };
+    const auto marker = std::find_if(ops.begin(), ops.end(), isMarkerRemoval);
+    QVERIFY(marker != ops.end());
+    bool flushedSinceBoxChange = true;
+    for (auto op = ops.begin(); op != marker; ++op) {
+      const bool boxChange = (op->kind == brimlo::RecordedOp::Kind::Rename && isBoxFile(op->target)) ||
+                             (op->kind == brimlo::RecordedOp::Kind::Remove && isBoxFile(op->path));
+      if (boxChange) flushedSinceBoxChange = false;
+      if (op->kind == brimlo::RecordedOp::Kind::SyncDirectory) flushedSinceBoxChange = true;
+    }
+    QVERIFY2(flushedSinceBoxChange, "the marker is removed before the directory is flushed");
+  }
+
+  // Every state a power cut can leave during the restore's file work,
+  // settled as the next start settles it: the old files or the new ones.
+  void everyCrashStateLeavesOldOrNew() {
+    Shop shop;
+    brimlo::RecordingFileSystem recorder(brimlo::FileSystem::native());
+    QVERIFY(!restoreFails(recorder, shop, false));
+    const brimlo::CrashStates crashes(diskImage(kOld), recorder.ops());
+    QTemporaryDir stateDir;
+    std::set<brimlo::DiskImage> seen;
+    int oldOutcomes = 0, newOutcomes = 0;
+    for (std::size_t point = 0; point <= crashes.operationCount(); ++point) {
+      for (const brimlo::DiskImage& state : crashes.statesAt(point)) {
+        if (!seen.insert(state).second) continue;
+        replaceFiles(stateDir.path(), state);
+        recoverInterruptedRestore(brimlo::FileSystem::native(), stateDir.path().toStdString());
+        const Files after = snapshot(stateDir.path());
+        const bool isOld = after == kOld, isNew = after == kNew;
+        if (!isOld && !isNew) QFAIL(qPrintable(QString("crash point %1 leaves %2").arg(point).arg(describe(after))));
+        oldOutcomes += isOld;
+        newOutcomes += isNew;
+      }
+    }
+    qInfo("%zu crash states from %zu recorded operations: %d old, %d new", seen.size(), crashes.operationCount(),
+          oldOutcomes, newOutcomes);
+    QVERIFY(oldOutcomes > 0 && newOutcomes > 0);
   }
 
   void startUpFinishesACommittedRestore() {

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "screens/money.h"
@@ -49,6 +50,20 @@ QByteArray rows(std::initializer_list<const char*> lines) {
   return out;
 }
 
+// One sale at local midnight on each of `count` days from the given one.
+SaleSnapshot midnights(int y, int m, int firstDay, int count) {
+  SaleSnapshot sales;
+  for (int d = firstDay; d < firstDay + count; ++d)
+    sales.push_back(makeSale({SaleItem("x", 1, 0, 1)}, DateTime::local(y, m, d), "id"));
+  return sales;
+}
+
+QByteArray midnightRows(std::initializer_list<const char*> days) {
+  QByteArray out = kHeader;
+  for (const char* day : days) out += QByteArray("\r\n") + day + ",x,1,1.00,0.00,1.00,1.00";
+  return out;
+}
+
 QString exportPath(AppTestEnvironment& env) { return env.documentsDir() + "/ventas_export.csv"; }
 
 QByteArray readAll(const QString& path) {
@@ -66,18 +81,21 @@ class SalesCsvTest : public QObject {
   void wholeFile_data() {
     QTest::addColumn<SaleSnapshot>("sales");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("no sales: header only, no line ending") << SaleSnapshot{} << kHeader;
-    QTest::newRow("a sale without lines gives no row") << SaleSnapshot{saleOn(2024, 3, 5, {})} << kHeader;
+    QTest::addColumn<QByteArray>("zone");  // empty: the zone the tests run in
+    QTest::newRow("no sales: header only, no line ending") << SaleSnapshot{} << kHeader << QByteArray();
+    QTest::newRow("a sale without lines gives no row")
+        << SaleSnapshot{saleOn(2024, 3, 5, {})} << kHeader << QByteArray();
     QTest::newRow("the documented example") << SaleSnapshot{saleOn(2024, 3, 5, {SaleItem("Pan", 1.5, 0.8, 3)})}
-                                            << rows({"2024-03-05,Pan,3,1.50,0.80,4.50,2.10"});
+                                            << rows({"2024-03-05,Pan,3,1.50,0.80,4.50,2.10"}) << QByteArray();
     QTest::newRow("three lines of one sale share its date")
         << SaleSnapshot{saleOn(
                2024, 12, 25, {SaleItem("Café", 1.2, 0.5, 2), SaleItem("Pan", 0.9, 0.3, 1), SaleItem("Zumo", 2, 1, 4)})}
         << rows({"2024-12-25,Café,2,1.20,0.50,2.40,1.40", "2024-12-25,Pan,1,0.90,0.30,0.90,0.60",
-                 "2024-12-25,Zumo,4,2.00,1.00,8.00,4.00"});
+                 "2024-12-25,Zumo,4,2.00,1.00,8.00,4.00"})
+        << QByteArray();
     QTest::newRow("sales in box order, not by date")
         << SaleSnapshot{saleOn(2024, 3, 9, {SaleItem("b", 1, 0, 1)}), saleOn(2023, 1, 2, {SaleItem("a", 1, 0, 1)})}
-        << rows({"2024-03-09,b,1,1.00,0.00,1.00,1.00", "2023-01-02,a,1,1.00,0.00,1.00,1.00"});
+        << rows({"2024-03-09,b,1,1.00,0.00,1.00,1.00", "2023-01-02,a,1,1.00,0.00,1.00,1.00"}) << QByteArray();
     QTest::newRow("names that need quotes")
         << SaleSnapshot{saleOn(
                2024, 3, 5,
@@ -86,15 +104,18 @@ class SalesCsvTest : public QObject {
         << rows({"2024-03-05,\"Pan, grande\",1,1.00,0.00,1.00,1.00",
                  "2024-03-05,\"Vino \"\"tinto\"\"\",1,1.00,0.00,1.00,1.00",
                  "2024-03-05,\"línea\r\notra\",1,1.00,0.00,1.00,1.00", "2024-03-05,\"solo\rCR\",1,1.00,0.00,1.00,1.00",
-                 "2024-03-05,\"\"\"\",1,1.00,0.00,1.00,1.00"});
+                 "2024-03-05,\"\"\"\",1,1.00,0.00,1.00,1.00"})
+        << QByteArray();
     QTest::newRow("names that need no quotes")
         << SaleSnapshot{saleOn(2024, 3, 5,
                                {SaleItem("   ", 1, 0, 1), SaleItem(" Ñandú açaí ", 1, 0, 1), SaleItem("", 1, 0, 1)})}
         << rows({"2024-03-05,   ,1,1.00,0.00,1.00,1.00", "2024-03-05, Ñandú açaí ,1,1.00,0.00,1.00,1.00",
-                 "2024-03-05,,1,1.00,0.00,1.00,1.00"});
+                 "2024-03-05,,1,1.00,0.00,1.00,1.00"})
+        << QByteArray();
     QTest::newRow("cost 0 and a loss")
         << SaleSnapshot{saleOn(2024, 3, 5, {SaleItem("gratis", 2.5, 0, 2), SaleItem("pérdida", 1, 3.5, 2)})}
-        << rows({"2024-03-05,gratis,2,2.50,0.00,5.00,5.00", "2024-03-05,pérdida,2,1.00,3.50,2.00,-5.00"});
+        << rows({"2024-03-05,gratis,2,2.50,0.00,5.00,5.00", "2024-03-05,pérdida,2,1.00,3.50,2.00,-5.00"})
+        << QByteArray();
     QTest::newRow("rounding from the exact double")
         << SaleSnapshot{saleOn(2024, 3, 5,
                                {SaleItem("a", 2.675, 1.005, 1), SaleItem("b", 0.125, 0.375, 1),
@@ -102,7 +123,8 @@ class SalesCsvTest : public QObject {
         // 2.675 and 1.005 are stored just below the half; 0.125 and 0.375 are
         // exact halves and go away from zero; a tiny loss keeps its sign.
         << rows({"2024-03-05,a,1,2.67,1.00,2.67,1.67", "2024-03-05,b,1,0.13,0.38,0.13,-0.25",
-                 "2024-03-05,c,3,0.10,0.20,0.30,-0.30", "2024-03-05,d,1,-0.00,0.00,-0.00,-0.00"});
+                 "2024-03-05,c,3,0.10,0.20,0.30,-0.30", "2024-03-05,d,1,-0.00,0.00,-0.00,-0.00"})
+        << QByteArray();
     QTest::newRow("NaN, infinities and the general form from 1e21")
         << SaleSnapshot{saleOn(
                2024, 3, 5,
@@ -113,13 +135,41 @@ class SalesCsvTest : public QObject {
                  "2024-03-05,-inf,1,1.00,Infinity,1.00,-Infinity", "2024-03-05,big,1,1e+21,0.00,1e+21,1e+21",
                  "2024-03-05,below,1,999999999999999.88,0.00,999999999999999.88,999999999999999.88",
                  "2024-03-05,half below,1,0.00,999999999999999.88,0.00,-999999999999999.88",
-                 "2024-03-05,tiny loss huge,1,1.00,2.5e+22,1.00,-2.5e+22"});
+                 "2024-03-05,tiny loss huge,1,1.00,2.5e+22,1.00,-2.5e+22"})
+        << QByteArray();
     QTest::newRow("big quantity") << SaleSnapshot{saleOn(2024, 3, 5, {SaleItem("x", 0.5, 0.25, 123456789)})}
-                                  << rows({"2024-03-05,x,123456789,0.50,0.25,61728394.50,30864197.25"});
+                                  << rows({"2024-03-05,x,123456789,0.50,0.25,61728394.50,30864197.25"}) << QByteArray();
+
+    // Sales at consecutive local midnights: each starts a day of its own,
+    // also where the day before was a whole, cacheable one and where the
+    // day has a clock change (Madrid springs forward on 2026-03-29 and falls
+    // back on 2026-10-25, New York springs forward on 2026-03-08).
+    QTest::newRow("consecutive local midnights")
+        << midnights(2024, 3, 4, 4) << midnightRows({"2024-03-04", "2024-03-05", "2024-03-06", "2024-03-07"})
+        << QByteArray();
+    const struct {
+      const char* zone;
+      int year, month, firstDay;
+      std::initializer_list<const char*> days;
+    } changes[] = {
+        {"Europe/Madrid", 2026, 3, 27, {"2026-03-27", "2026-03-28", "2026-03-29", "2026-03-30", "2026-03-31"}},
+        {"Europe/Madrid", 2026, 10, 23, {"2026-10-23", "2026-10-24", "2026-10-25", "2026-10-26", "2026-10-27"}},
+        {"America/New_York", 2026, 3, 6, {"2026-03-06", "2026-03-07", "2026-03-08", "2026-03-09", "2026-03-10"}},
+    };
+    for (const auto& change : changes) {
+      ScopedTimeZone tz(change.zone);
+      QTest::addRow("local midnights across a clock change, %s %d-%02d", change.zone, change.year, change.month)
+          << midnights(change.year, change.month, change.firstDay, int(change.days.size())) << midnightRows(change.days)
+          << QByteArray(change.zone);
+    }
   }
+
   void wholeFile() {
     QFETCH(SaleSnapshot, sales);
     QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, zone);
+    std::optional<ScopedTimeZone> tz;
+    if (!zone.isEmpty()) tz.emplace(zone);
     const std::string csv = quilvo::salesCsv(sales);
     // Row by row first, for a readable failure; then every byte.
     QCOMPARE(QByteArray::fromStdString(csv).split('\n'), bytes.split('\n'));

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -181,11 +181,35 @@ class CrashStateTest : public ::testing::TestWithParam<bool> {
     loop.await(root.close());
   }
 
+  /// Opens `state` and gives the last point of the history it shows, or
+  /// nothing (reported) when it does not open or shows contents the box
+  /// never had.
+  std::optional<std::size_t> openState(TempDir& stateDir, const DiskImage& state, const History& history,
+                                       std::size_t point) {
+    restore(stateDir.path(), state);
+    BoxContents opened;
+    ::testing::internal::CaptureStdout();
+    try {
+      opened = testing::readBox(stateDir.path());
+    } catch (const std::exception& e) {
+      ::testing::internal::GetCapturedStdout();
+      ADD_FAILURE() << "crash point " << point << ": the box does not open: " << e.what();
+      return std::nullopt;
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(testing::fileExists(stateDir.file("sales.brimloc"))) << "crash point " << point;
+    const auto index = history.lastIndexOf(opened);
+    if (!index) ADD_FAILURE() << "crash point " << point << ": contents the box never had";
+    return index;
+  }
+
   /// Opens every crash state of the recording and checks it.
   Exploration explore(const DiskImage& initial, const History& history) {
     const CrashStates crashes(initial, recorder.ops());
     TempDir stateDir;
-    std::set<DiskImage> seen;
+    // A state is opened once, at the first crash point that can leave it;
+    // where it is met again, later, more writes must survive.
+    std::map<DiskImage, std::optional<std::size_t>> seen;
     Exploration result;
     for (std::size_t point = 0; point <= crashes.operationCount(); ++point) {
       std::vector<DiskImage> states = crashes.statesAt(point);
@@ -198,30 +222,35 @@ class CrashStateTest : public ::testing::TestWithParam<bool> {
         states.push_back(std::move(moved));
       }
       for (const DiskImage& state : states) {
-        if (!seen.insert(state).second) continue;
-        ++result.states;
-        restore(stateDir.path(), state);
-        BoxContents opened;
-        ::testing::internal::CaptureStdout();
-        try {
-          opened = testing::readBox(stateDir.path());
-        } catch (const std::exception& e) {
-          ::testing::internal::GetCapturedStdout();
-          ADD_FAILURE() << "crash point " << point << ": the box does not open: " << e.what();
-          continue;
+        auto [known, isNew] = seen.try_emplace(state);
+        if (isNew) {
+          ++result.states;
+          known->second = openState(stateDir, state, history, point);
+          if (known->second && *known->second < history.reportedAt(point)) ++result.statesLosingReportedWrites;
         }
-        ::testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(testing::fileExists(stateDir.file("sales.brimloc"))) << "crash point " << point;
-        const auto index = history.lastIndexOf(opened);
-        if (!index) {
-          ADD_FAILURE() << "crash point " << point << ": contents the box never had";
-          continue;
+        if (known->second) {
+          EXPECT_GE(*known->second, history.flushedAt(point))
+              << "crash point " << point << " lost a write flushed before it";
         }
-        EXPECT_GE(*index, history.flushedAt(point)) << "crash point " << point << " lost a write flushed before it";
-        if (*index < history.reportedAt(point)) ++result.statesLosingReportedWrites;
       }
     }
     return result;
+  }
+
+  /// Records the session on what the directory holds now and checks every
+  /// crash state it can leave.
+  void exploreSession(History history, const char* start) {
+    const DiskImage initial = snapshot(dir.path());
+    runSession(history);
+    const Exploration result = explore(initial, history);
+    std::cout << "Crash states explored (" << start << ", " << (durable() ? "durable" : "default")
+              << "): " << result.states << " from " << recorder.ops().size() << " recorded operations; "
+              << result.statesLosingReportedWrites << " lose a write reported stored" << std::endl;
+    if (durable()) {
+      EXPECT_EQ(result.statesLosingReportedWrites, 0u) << "durable: every write reported stored survives";
+    } else {
+      EXPECT_GT(result.statesLosingReportedWrites, 0u) << "without flushing, a crash can lose reported writes";
+    }
   }
 
   TempDir dir;
@@ -229,19 +258,12 @@ class CrashStateTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(CrashStateTest, EveryCrashStateOpensWithEveryFlushedWrite) {
-  History history(prepareEarlierSession());
-  const DiskImage initial = snapshot(dir.path());
-  runSession(history);
-  const Exploration result = explore(initial, history);
-  std::cout << "Crash states explored (" << (durable() ? "durable" : "default") << "): " << result.states << " from "
-            << recorder.ops().size() << " recorded operations; " << result.statesLosingReportedWrites
-            << " lose a write reported stored" << std::endl;
-  if (durable()) {
-    EXPECT_EQ(result.statesLosingReportedWrites, 0u) << "durable: every write reported stored survives";
-  } else {
-    EXPECT_GT(result.statesLosingReportedWrites, 0u) << "without flushing, a crash can lose reported writes";
-  }
+  exploreSession(History(prepareEarlierSession()), "a damaged box file");
 }
+
+// The box file is made by this session: until a directory flush follows,
+// its name may not be on the disk.
+TEST_P(CrashStateTest, AFirstSessionKeepsEveryFlushedWrite) { exploreSession(History({}), "no box file yet"); }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CrashStateTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Durable" : "Default"; });

@@ -77,6 +77,18 @@ QUILVO_SHOT(cart_with_products) {
   shot.save("cart_with_products");
 }
 
+// Back on the sales screen after a sale was saved: the new card on top, the
+// totals right under the title bar.
+QUILVO_SHOT(sales_after_a_sale) {
+  shot.click(required(shot, "newSaleButton"));
+  shot.settle();
+  QQuickItem* cart = shot.currentScreen();
+  shot.click(required(shot, "plusButton", required(shot, "cartProduct_0", cart)));
+  shot.click(required(shot, "saveSaleButton", cart));
+  shot.settle(1600);
+  shot.save("sales_after_a_sale");
+}
+
 // Nothing picked yet: every quantity 0 and "Guardar Venta" disabled.
 QUILVO_SHOT(cart_nothing_picked) {
   shot.click(required(shot, "newSaleButton"));

@@ -36,6 +36,41 @@ std::string errorText(DWORD code) {
   fail(std::string(operation), path, code);
 }
 
+/// Which failures of a call are worth waiting out. Antivirus scanners,
+/// indexers and cloud-sync programs open a file in the documents folder for
+/// a moment, without sharing it or with a byte range locked: an open, read,
+/// write, truncation or flush in that moment fails with a sharing or lock
+/// violation. A rename or delete over a file that such a program holds, or
+/// that is still being deleted after it let go, fails with "access denied".
+enum class Transient {
+  Sharing,        ///< ERROR_SHARING_VIOLATION
+  SharingOrLock,  ///< and ERROR_LOCK_VIOLATION
+  NameChange,     ///< both, and ERROR_ACCESS_DENIED
+};
+
+bool isTransient(DWORD code, Transient kind) {
+  if (code == ERROR_SHARING_VIOLATION) return true;
+  if (code == ERROR_LOCK_VIOLATION) return kind != Transient::Sharing;
+  return code == ERROR_ACCESS_DENIED && kind == Transient::NameChange;
+}
+
+/// Runs `call` (true on success, the error in GetLastError otherwise) and,
+/// while it fails with a transient error, again after 10, 20, 40 and 80 ms:
+/// five tries within 150 ms, which outlasts a scanner's look at a file and
+/// keeps a real fault from hanging the program. Gives 0 on success, else the
+/// last try's error, which then reaches the caller unchanged (a permission
+/// fault that reads as "access denied" is reported as such, only later).
+template <typename Call>
+DWORD retryTransient(Transient kind, Call call) {
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    if (call()) return 0;
+    const DWORD code = GetLastError();
+    if (attempt == kTries || !isTransient(code, kind)) return code;
+    Sleep(DWORD(10) << (attempt - 1));
+  }
+}
+
 class WindowsFile final : public File {
  public:
   WindowsFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
@@ -49,7 +84,10 @@ class WindowsFile final : public File {
     while (done < n) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
       DWORD got = 0;
-      if (!ReadFile(checkedHandle("read"), out + done, chunk, &got, nullptr)) fail("read", path_);
+      const HANDLE handle = checkedHandle("read");
+      const DWORD code = retryTransient(Transient::SharingOrLock,
+                                        [&] { return ReadFile(handle, out + done, chunk, &got, nullptr) != 0; });
+      if (code != 0) fail(std::string("read"), path_, code);
       if (got == 0) break;  // end of file
       done += got;
     }
@@ -62,7 +100,10 @@ class WindowsFile final : public File {
     while (done < n) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1u << 30));
       DWORD put = 0;
-      if (!WriteFile(checkedHandle("write"), in + done, chunk, &put, nullptr)) fail("write", path_);
+      const HANDLE handle = checkedHandle("write");
+      const DWORD code = retryTransient(Transient::SharingOrLock,
+                                        [&] { return WriteFile(handle, in + done, chunk, &put, nullptr) != 0; });
+      if (code != 0) fail(std::string("write"), path_, code);
       if (put == 0) fail(std::string("write"), path_, ERROR_DISK_FULL);
       done += put;
     }
@@ -90,16 +131,19 @@ class WindowsFile final : public File {
     // SetEndOfFile cuts at the file pointer; the caller's position is kept.
     const std::uint64_t keep = position();
     setPosition(length);
-    const BOOL ok = SetEndOfFile(handle_);
-    const DWORD code = GetLastError();
+    // Cutting bytes another program has locked fails like a write into them.
+    const DWORD code = retryTransient(Transient::SharingOrLock, [this] { return SetEndOfFile(handle_) != 0; });
     setPosition(keep);
-    if (!ok) fail(std::string("truncate"), path_, code);
+    if (code != 0) fail(std::string("truncate"), path_, code);
   }
 
   void sync() override {
-    if (!FlushFileBuffers(checkedHandle("sync"))) fail("sync", path_);
+    const HANDLE handle = checkedHandle("sync");
+    const DWORD code = retryTransient(Transient::SharingOrLock, [&] { return FlushFileBuffers(handle) != 0; });
+    if (code != 0) fail(std::string("sync"), path_, code);
   }
 
+  // Never retried: a second process must be refused at once.
   void lockExclusiveNoWait() override {
     OVERLAPPED whole{};
     if (!LockFileEx(checkedHandle("lock"), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
@@ -145,9 +189,16 @@ class WindowsFileSystem final : public FileSystem {
     // Share everything: a box file is read while it is open for appending,
     // backups copy open files, and the lock file is deleted by its owner.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle =
-        CreateFileW(widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) fail("open", path);
+    // Only a sharing violation is waited out: a lock violation can only
+    // come from a lock another process holds on the file, as on a box's
+    // lock file, and a second process must be refused that at once.
+    const std::wstring name = widen(path);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const DWORD code = retryTransient(Transient::Sharing, [&] {
+      handle = CreateFileW(name.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+      return handle != INVALID_HANDLE_VALUE;
+    });
+    if (code != 0) fail(std::string("open"), path, code);
     auto file = std::make_unique<WindowsFile>(handle, path);
     if (mode == OpenMode::Append) file->setPosition(file->length());
     return file;
@@ -185,14 +236,17 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   void remove(const std::string& path) override {
-    if (!DeleteFileW(widen(path).c_str())) fail("delete", path);
+    const std::wstring name = widen(path);
+    const DWORD code = retryTransient(Transient::NameChange, [&] { return DeleteFileW(name.c_str()) != 0; });
+    if (code != 0) fail(std::string("delete"), path, code);
   }
 
   void renameOver(const std::string& from, const std::string& to) override {
-    if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      const DWORD code = GetLastError();
-      fail("rename to " + to, from, code);
-    }
+    const std::wstring source = widen(from), target = widen(to);
+    const DWORD code = retryTransient(Transient::NameChange, [&] {
+      return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+    if (code != 0) fail("rename to " + to, from, code);
   }
 
   // MOVEFILE_WRITE_THROUGH already returns only once the move is on the
