@@ -151,6 +151,16 @@ Page {
         Accessible.description: cartState.saving ? "Guardando" : ""
         Accessible.onPressAction: saveButton.clicked()
         FocusRing { radiusOfRing: 18 }
+        // Above the window's message bar while it shows, as the floating
+        // buttons are, so that a save the bar reports failed can be retried.
+        readonly property real messageBarLift: {
+            const window = ApplicationWindow.window
+            return window && window.messageBarClearance ? window.messageBarClearance : 0
+        }
+        transform: Translate {
+            y: -saveButton.messageBarLift
+            Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        }
         // While the sale is being written the button keeps its colour and
         // turns its icon into a spinner; it takes no second press.
         readonly property bool lit: enabled || cartState.saving

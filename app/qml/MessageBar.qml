@@ -107,7 +107,6 @@ Item {
                     color: "white"
                     font.pixelSize: 15
                     font.bold: true
-                    font.capitalization: Font.AllUppercase
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
