@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 #include <cerrno>
+#include <system_error>
 
 #include "my_app.h"
 #include "util/errors.h"
@@ -17,12 +18,15 @@ namespace quilvo {
 namespace {
 
 // The file layers word their errors "<operation> failed for <path>: <text>";
-// the user is shown the text alone, the rest names things they did not do.
+// the user is shown the system's text alone, the rest names things they did
+// not do. An error worded otherwise gives the system's text of its code.
 QString systemText(const brimlo::FileSystemError& error) {
   const std::string message = error.what();
   const std::string lead = " failed for " + error.path() + ": ";
-  const auto at = message.find(lead);
-  return QString::fromStdString(at == std::string::npos ? message : message.substr(at + lead.size()));
+  if (const auto at = message.find(lead); at != std::string::npos)
+    return QString::fromStdString(message.substr(at + lead.size()));
+  if (error.code() != 0) return QString::fromStdString(std::system_category().message(error.code()));
+  return QString::fromStdString(message);
 }
 
 QString folderOf(const std::string& path) {

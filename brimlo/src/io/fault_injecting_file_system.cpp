@@ -1,7 +1,6 @@
 #include "io/fault_injecting_file_system.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "util/errors.h"
 
@@ -34,12 +33,8 @@ const char* opName(FaultOp op) {
   return "unknown";
 }
 
-// Worded as the platform file systems word theirs, so that callers read an
-// injected failure as they read a real one.
 [[noreturn]] void injectedFailure(FaultOp op, const std::string& path, int code) {
-  throw FileSystemError(
-      std::string("injected ") + opName(op) + " failed for " + path + ": " + std::system_category().message(code), path,
-      code);
+  throw FileSystemError(std::string("injected ") + opName(op) + " failure", path, code);
 }
 
 class FaultInjectingFile final : public ForwardingFile {

@@ -16,10 +16,9 @@ namespace brimlo {
 enum class FaultOp { Open, Read, Write, Sync, Truncate, Lock, Close, Rename, Remove, SyncDirectory };
 
 /// A FileSystem for tests that passes every call through to another one and
-/// fails chosen calls with FileSystemError (message "injected <op> failed for
-/// <path>: <the system's text of the code>",
-/// the platform's input/output error unless the fault names another platform error code, such as a
-/// full disk or a refused write). Files it opens are wrapped the same way, so
+/// fails chosen calls with FileSystemError (message "injected <op> failure",
+/// code the platform's input/output error unless the fault names another
+/// platform error code, such as a full disk or a refused write). Files it opens are wrapped the same way, so
 /// a fault can hit any write path of the engine.
 ///
 /// Counting starts when a fault is armed: `failNth(FaultOp::Write, 2)` fails
