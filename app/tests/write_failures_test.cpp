@@ -101,7 +101,6 @@ void addFaultRows() {
 /// A shop whose box files live on a disk that fails when told to, with the
 /// window on the sales screen.
 struct FailingShop {
-  FailingShop() = default;
   void openWindow() { window = std::make_unique<AppTestWindow>(env); }
   /// The next write to `file` fails as `fault` says; the bar is cleared, so
   /// that a failure shown before cannot pass for this one.
