@@ -6,7 +6,9 @@
 #include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QtDebug>
 #include <stdexcept>
+#include <utility>
 
 #include "app_config.h"
 #include "app_types.h"
@@ -128,6 +130,31 @@ bool MyApp::showStartUpError(QQmlApplicationEngine& engine, StartUpError& failur
   return !engine.rootObjects().isEmpty();
 }
 
-void MyApp::showMessage(const QString& text, const QString& kind) { emit messageRequested(text, kind); }
+void MyApp::showMessage(const QString& text, const QString& kind) {
+  forgetUndo();
+  emit messageRequested(text, kind);
+}
+
+void MyApp::offerUndo(QObject* owner, const QJSValue& undo) {
+  undoOwner_ = owner;
+  undo_ = undo;
+  emit undoOfferedChanged();
+}
+
+void MyApp::undo() {
+  if (!undoOffered()) return;
+  QJSValue undo = std::exchange(undo_, QJSValue());
+  undoOwner_.clear();
+  emit undoOfferedChanged();
+  const QJSValue result = undo.call();
+  if (result.isError()) qWarning().noquote() << "Deshacer:" << result.toString();
+}
+
+void MyApp::forgetUndo() {
+  if (!undoOwner_ && undo_.isUndefined()) return;
+  undoOwner_.clear();
+  undo_ = QJSValue();
+  emit undoOfferedChanged();
+}
 
 }  // namespace quilvo

@@ -2,8 +2,10 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QJSValue>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTranslator>
 #include <QUrl>
@@ -38,6 +40,10 @@ class StartUpError;
 ///       icon), "alert" (red, text only) or "" (neutral). It belongs to the
 ///       window, so it stays visible while the screen that asked for it
 ///       closes.
+///   MyApp.offerUndo(owner, undo)    the message just shown carries
+///       "Deshacer" (Ctrl+Z) until it goes or another message replaces it;
+///       pressed, it runs `undo` once, if `owner` still lives.
+///   MyApp.undoOffered / MyApp.undo() / MyApp.forgetUndo()  for the bar.
 ///
 /// Exactly one MyApp may exist at a time; it must be created before QML first
 /// uses `MyApp` and outlive the QML engine's use of it. `platform` must
@@ -52,6 +58,7 @@ class MyApp : public QObject {
   Q_PROPERTY(QUrl contactMailLink READ contactMailLink CONSTANT)
   Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
   Q_PROPERTY(QUrl newsUrl READ newsUrl WRITE setNewsUrl NOTIFY newsUrlChanged)
+  Q_PROPERTY(bool undoOffered READ undoOffered NOTIFY undoOfferedChanged)
 
  public:
   explicit MyApp(Platform& platform, QObject* parent = nullptr);
@@ -97,17 +104,28 @@ class MyApp : public QObject {
   /// window could not be created.
   bool showStartUpError(QQmlApplicationEngine& engine, StartUpError& failure);
 
+  /// Shows `text` on the message bar; any undo offered before is dropped.
   Q_INVOKABLE void showMessage(const QString& text, const QString& kind = QString());
+  /// Attaches `undo` (a function) to the message showing now.
+  Q_INVOKABLE void offerUndo(QObject* owner, const QJSValue& undo);
+  bool undoOffered() const { return undoOwner_ && undo_.isCallable(); }
+  /// Runs the offered undo, at most once.
+  Q_INVOKABLE void undo();
+  /// The message has gone: what it offered to undo stands.
+  Q_INVOKABLE void forgetUndo();
 
  signals:
   void messageRequested(const QString& text, const QString& kind);
   void newsUrlChanged();
+  void undoOfferedChanged();
 
  private:
   static MyApp* current_;
   Platform& platform_;
   Navigator* navigator_;
   QUrl newsUrl_;
+  QPointer<QObject> undoOwner_;
+  QJSValue undo_;
   std::vector<std::unique_ptr<QTranslator>> translators_;
 };
 

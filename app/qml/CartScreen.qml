@@ -21,6 +21,7 @@ Page {
             MyApp.navigator.pop()
             MyApp.showMessage(message, "")
         }
+        onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
     }
 
     background: Rectangle { color: "#FAFAFA" }
@@ -147,19 +148,47 @@ Page {
         text: "Guardar Venta"
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
+        Accessible.description: cartState.saving ? "Guardando" : ""
         Accessible.onPressAction: saveButton.clicked()
         FocusRing { radiusOfRing: 18 }
+        // Above the window's message bar while it shows, as the floating
+        // buttons are, so that a save the bar reports failed can be retried.
+        readonly property real messageBarLift: {
+            const window = ApplicationWindow.window
+            return window && window.messageBarClearance ? window.messageBarClearance : 0
+        }
+        transform: Translate {
+            y: -saveButton.messageBarLift
+            Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        }
+        // While the sale is being written the button keeps its colour and
+        // turns its icon into a spinner; it takes no second press.
+        readonly property bool lit: enabled || cartState.saving
         background: Rectangle {
             implicitHeight: 56
             radius: 16
-            color: saveButton.enabled ? (saveButton.pressed ? "#F4511E" : "#FF7043") : "#E0E0E0"
+            color: saveButton.lit ? (saveButton.pressed ? "#F4511E" : "#FF7043") : "#E0E0E0"
         }
         contentItem: RowLayout {
             spacing: 8
-            Icon { name: "save"; color: saveButton.enabled ? "white" : Material.hintTextColor; size: 20 }
+            Icon {
+                visible: !cartState.saving
+                name: "save"
+                color: saveButton.lit ? "white" : Material.hintTextColor
+                size: 20
+            }
+            BusyIndicator {
+                objectName: "saveSaleBusy"
+                visible: cartState.saving
+                running: visible
+                Material.accent: "white"
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+                padding: 0
+            }
             Label {
                 text: saveButton.text
-                color: saveButton.enabled ? "white" : Material.hintTextColor
+                color: saveButton.lit ? "white" : Material.hintTextColor
                 font.bold: true
             }
         }

@@ -73,6 +73,7 @@ Page {
             iconName: "delete"
             iconColor: "#E53935"
             label: "Eliminar venta"
+            enabled: !editState.saving
             onClicked: root._deleteSale()
         }
     }
@@ -330,6 +331,7 @@ Page {
             anchors.right: parent.right
             iconName: "save"
             label: "Guardar"
+            enabled: !editState.saving
             onClicked: editState._saveSale()
         }
     }

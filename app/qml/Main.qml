@@ -51,6 +51,10 @@ ApplicationWindow {
         id: messageBar
         objectName: "messageBar"
         z: 1000
+        undoOffered: MyApp.undoOffered
+        onUndoRequested: MyApp.undo()
+        // Gone from view, the message's undo goes with it.
+        onShowingChanged: if (!showing) MyApp.forgetUndo()
     }
 
     Connections {

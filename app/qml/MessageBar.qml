@@ -9,6 +9,8 @@ import Quilvo
 //   "error"   red floating bar, 16 px margin, radius 12, white error icon
 //   "success" green floating bar, 16 px margin, radius 12, white check icon
 // A new message replaces the one showing; each stays four seconds.
+// While `undoOffered` holds, the bar carries a "Deshacer" button (also
+// Ctrl+Z); pressing it fires undoRequested() and hides the bar.
 // `clearance` is the height the bar takes up from the bottom edge while it
 // shows (0 when hidden): floating buttons rise by it so the bar never covers
 // them.
@@ -23,12 +25,27 @@ Item {
     readonly property bool floating: withIcon || kind === "alert"
     readonly property bool showing: bar.shown
     readonly property real clearance: bar.shown ? bar.height + bar.anchors.bottomMargin : 0
+    property bool undoOffered: false
+    readonly property bool undoShowing: bar.shown && undoOffered
+    signal undoRequested()
 
     function show(messageText, messageKind) {
         root.text = messageText
         root.kind = messageKind || ""
         bar.shown = true
         hideTimer.restart()
+    }
+
+    function undo() {
+        if (!root.undoShowing) return
+        root.undoRequested()  // before hiding, which lets the undo go
+        bar.shown = false
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        enabled: root.undoShowing
+        onActivated: root.undo()
     }
 
     Timer {
@@ -75,6 +92,26 @@ Item {
                 color: "white"
                 font.pixelSize: 15
                 wrapMode: Text.Wrap
+            }
+            ToolButton {
+                id: undoButton
+                objectName: "messageBarUndo"
+                visible: root.undoOffered
+                text: "Deshacer"
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: root.undo()
+                contentItem: Label {
+                    text: undoButton.text
+                    color: "white"
+                    font.pixelSize: 15
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                FocusRing { radiusOfRing: 4 }
+                onClicked: root.undo()
             }
         }
     }

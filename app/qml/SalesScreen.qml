@@ -21,6 +21,7 @@ Page {
     SalesScreenState {
         id: salesState
         onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
+        onUndoOffered: MyApp.offerUndo(salesState, () => salesState.undoDelete())
     }
 
     // Every sale of the box, whatever the search and range show.

@@ -7,6 +7,7 @@
 
 #include "brimlo_impl.h"
 #include "models/sale.h"
+#include "write_failure.h"
 
 namespace quilvo {
 
@@ -71,17 +72,30 @@ void CartScreenState::_decrement(int row) {
   emit cartChanged();
 }
 
+void CartScreenState::setSaving(bool saving) {
+  if (saving == saving_) return;
+  saving_ = saving;
+  emit savingChanged();
+  emit cartChanged();  // canSave follows
+}
+
 void CartScreenState::_saveSale() {
-  if (cart_.empty() || !salesBox_) return;
+  if (!canSave() || !salesBox_) return;
   std::vector<SaleItem> items;
   items.reserve(cart_.size());
   for (const auto& [product, quantity] : cart_) items.push_back(SaleItem::fromProduct(*product, quantity));
   const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
   auto sale = Sale::create(std::move(items), brimlo::DateTime::now(), id, trimmed(comment_.toStdString()));
-  // Not awaited: the box holds the sale from this moment; a failed write is
-  // the engine's to undo.
-  salesBox_->add(brimlo::Value(std::move(sale)));
-  emit closeRequested(QStringLiteral("Venta guardada"));
+  setSaving(true);
+  whenWritten<std::int64_t, CartScreenState>(salesBox_->add(brimlo::Value(std::move(sale))), this,
+                                             QStringLiteral("No se pudo guardar la venta"),
+                                             [](CartScreenState& self, const QString& failure) {
+                                               self.setSaving(false);
+                                               if (failure.isEmpty())
+                                                 emit self.closeRequested(QStringLiteral("Venta guardada"));
+                                               else
+                                                 emit self.messageRequested(failure, QStringLiteral("error"));
+                                             });
 }
 
 }  // namespace quilvo

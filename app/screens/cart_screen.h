@@ -29,6 +29,7 @@ class CartScreenState : public QObject {
   Q_PROPERTY(ProductsModel* products READ products CONSTANT)
   Q_PROPERTY(QString comment READ comment WRITE setComment NOTIFY commentChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY cartChanged)
+  Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
  public:
   /// On the program's store root.
@@ -42,7 +43,10 @@ class CartScreenState : public QObject {
   ProductsModel* products() noexcept { return &products_; }
   const QString& comment() const noexcept { return comment_; }
   void setComment(const QString& comment);
-  bool canSave() const noexcept { return !cart_.empty(); }
+  /// A non-empty cart, and no save under way.
+  bool canSave() const noexcept { return !cart_.empty() && !saving_; }
+  /// A save was started and its write has not completed yet.
+  bool saving() const noexcept { return saving_; }
 
   /// Units of `product` in the cart, 0 when it is not in it.
   std::int64_t quantityOf(const Product& product) const;
@@ -53,18 +57,25 @@ class CartScreenState : public QObject {
   /// One unit fewer; at 1 the product leaves the cart. Not in the cart: nothing.
   Q_INVOKABLE void _decrement(int row);
   /// Appends a Sale made of the cart, now, a new id and the trimmed comment to
-  /// box "sales" (not awaited), then asks to close with "Venta guardada".
-  /// An empty cart saves nothing.
+  /// box "sales" and waits for the write without blocking: once it is stored,
+  /// asks to close with "Venta guardada"; if it fails (the box has rolled the
+  /// sale back), asks for "No se pudo guardar la venta: <reason>" on the red
+  /// bar and keeps the cart and comment, so that pressing again retries. An
+  /// empty cart, or a save under way, saves nothing.
   Q_INVOKABLE void _saveSale();
 
  signals:
   void commentChanged();
   void cartChanged();
+  void savingChanged();
+  /// A short note for the window's message bar; the screen stays.
+  void messageRequested(const QString& text, const QString& kind);
   /// The screen is done: close it and show `message` in the window's message bar.
   void closeRequested(const QString& message);
 
  private:
   void reloadProducts();
+  void setSaving(bool saving);
 
   std::shared_ptr<brimlo::BoxBaseImpl> productsBox_;
   std::shared_ptr<brimlo::BoxBaseImpl> salesBox_;
@@ -72,6 +83,7 @@ class CartScreenState : public QObject {
   ProductsModel products_;
   std::vector<std::pair<std::shared_ptr<Product>, std::int64_t>> cart_;
   QString comment_;
+  bool saving_ = false;
 };
 
 }  // namespace quilvo

@@ -8,6 +8,7 @@
 #include "money.h"
 #include "products_model.h"
 #include "sales_csv.h"
+#include "write_failure.h"
 
 namespace quilvo {
 
@@ -186,8 +187,27 @@ void EditSaleScreenState::_selectDay(const QString& isoDay) {
   emit saleDateChanged();
 }
 
+void EditSaleScreenState::setSaving(bool saving) {
+  if (saving == saving_) return;
+  saving_ = saving;
+  emit savingChanged();
+}
+
+void EditSaleScreenState::finishWrite(const brimlo::Future<void>& write, QString doneMessage, QString whatFailed) {
+  setSaving(true);
+  whenWritten<void, EditSaleScreenState>(
+      write, this, std::move(whatFailed),
+      [doneMessage = std::move(doneMessage)](EditSaleScreenState& self, const QString& failure) {
+        self.setSaving(false);
+        if (failure.isEmpty())
+          emit self.closeRequested(doneMessage);
+        else
+          emit self.messageRequested(failure, QStringLiteral("error"));
+      });
+}
+
 void EditSaleScreenState::_saveSale() {
-  if (!actualSale_ || !salesBox_) return;
+  if (!actualSale_ || !salesBox_ || saving_) return;
   if (items_.items().empty()) {
     emit messageRequested(QStringLiteral("La venta debe tener al menos un producto"), QString());
     return;
@@ -198,16 +218,14 @@ void EditSaleScreenState::_saveSale() {
     return;
   }
   auto sale = Sale::create(items_.items(), saleDate_, saleId_, trimmed(comment_.toStdString()));
-  // Not awaited: the box holds the new sale from this moment; a failed write
-  // is the engine's to undo.
-  salesBox_->put(*saleKey_, brimlo::Value(std::move(sale)));
-  emit closeRequested(QStringLiteral("Venta actualizada"));
+  finishWrite(salesBox_->put(*saleKey_, brimlo::Value(std::move(sale))), QStringLiteral("Venta actualizada"),
+              QStringLiteral("No se pudo guardar la venta"));
 }
 
 void EditSaleScreenState::confirmDelete() {
-  if (!actualSale_ || !salesBox_ || !saleKey_) return;
-  salesBox_->deleteKey(*saleKey_);
-  emit closeRequested(QStringLiteral("Venta eliminada"));
+  if (!actualSale_ || !salesBox_ || !saleKey_ || saving_) return;
+  finishWrite(salesBox_->deleteKey(*saleKey_), QStringLiteral("Venta eliminada"),
+              QStringLiteral("No se pudo eliminar la venta"));
 }
 
 }  // namespace quilvo

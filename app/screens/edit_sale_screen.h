@@ -15,6 +15,7 @@
 #include "app_types.h"
 #include "models/producto.h"
 #include "models/sale.h"
+#include "util/async.h"
 
 namespace brimlo {
 class BrimloImpl;
@@ -67,6 +68,7 @@ class EditSaleScreenState : public QObject {
   Q_PROPERTY(QStringList productChoices READ productChoices NOTIFY productChoicesChanged)
   Q_PROPERTY(int dialogProductIndex READ dialogProductIndex WRITE setDialogProductIndex NOTIFY dialogChanged)
   Q_PROPERTY(int dialogQuantity READ dialogQuantity NOTIFY dialogChanged)
+  Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
  public:
   /// On the program's store root.
@@ -97,6 +99,9 @@ class EditSaleScreenState : public QObject {
   const QString& comment() const noexcept { return comment_; }
   void setComment(const QString& comment);
 
+  /// A save or delete was started and its write has not completed yet.
+  bool saving() const noexcept { return saving_; }
+
   QStringList productChoices() const;
   int dialogProductIndex() const noexcept { return dialogProductIndex_; }
   void setDialogProductIndex(int index);
@@ -122,11 +127,15 @@ class EditSaleScreenState : public QObject {
   /// time, without fraction of a second.
   Q_INVOKABLE void _selectDay(const QString& isoDay);
   /// No lines: asks for "La venta debe tener al menos un producto" and stores
-  /// nothing. Otherwise puts the new sale under the stored sale's key (not
-  /// awaited) and asks to close with "Venta actualizada".
+  /// nothing. Otherwise puts the new sale under the stored sale's key and
+  /// waits for the write without blocking: stored, it asks to close with
+  /// "Venta actualizada"; failed (the box keeps the sale as it was), it asks
+  /// for "No se pudo guardar la venta: <reason>" and the screen stays with
+  /// its working copy. Ignored while a write is under way.
   Q_INVOKABLE void _saveSale();
-  /// After the confirmation: deletes the stored sale's key (not awaited) and
-  /// asks to close with "Venta eliminada".
+  /// After the confirmation: deletes the stored sale's key and waits the same
+  /// way: "Venta eliminada" and close, or "No se pudo eliminar la venta:
+  /// <reason>" and stay.
   Q_INVOKABLE void confirmDelete();
 
  signals:
@@ -136,6 +145,7 @@ class EditSaleScreenState : public QObject {
   void commentChanged();
   void productChoicesChanged();
   void dialogChanged();
+  void savingChanged();
   void addDialogRequested();
   /// A short note for the window's message bar; the screen stays.
   void messageRequested(const QString& text, const QString& kind);
@@ -144,6 +154,9 @@ class EditSaleScreenState : public QObject {
 
  private:
   void itemsWereChanged();
+  /// Waits for `write`: closes with `doneMessage`, or reports `whatFailed`.
+  void finishWrite(const brimlo::Future<void>& write, QString doneMessage, QString whatFailed);
+  void setSaving(bool saving);
 
   std::shared_ptr<brimlo::BoxBaseImpl> productsBox_;
   std::shared_ptr<brimlo::BoxBaseImpl> salesBox_;
@@ -157,6 +170,7 @@ class EditSaleScreenState : public QObject {
   std::vector<std::shared_ptr<Product>> dialogProducts_;
   int dialogProductIndex_ = 0;
   std::int64_t dialogQuantity_ = 1;
+  bool saving_ = false;
 };
 
 }  // namespace quilvo

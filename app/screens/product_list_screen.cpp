@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "util/value.h"
+#include "write_failure.h"
 
 namespace quilvo {
 
@@ -72,15 +73,18 @@ void ProductListScreenState::_addOrEditProduct(int index) {
 void ProductListScreenState::submitProductDialog(const QString& name, const QString& price, const QString& cost) {
   if (!box_) return;
   auto product = std::make_shared<Product>(name.toStdString(), parseAmount(price), parseAmount(cost));
-  // Not awaited; the list redraws from the box's change event.
+  // Not awaited; the list redraws from the box's change event, and again
+  // from the rollback's if the write fails.
+  const QString whatFailed = QStringLiteral("No se pudo guardar el producto");
   if (editingIndex_ >= 0)
-    box_->putAt(std::size_t(editingIndex_), brimlo::Value(std::move(product)));
+    reportWriteFailure(box_->putAt(std::size_t(editingIndex_), brimlo::Value(std::move(product))), whatFailed);
   else
-    box_->add(brimlo::Value(std::move(product)));
+    reportWriteFailure(box_->add(brimlo::Value(std::move(product))), whatFailed);
 }
 
 void ProductListScreenState::_deleteProduct(int row) {
-  if (auto product = products_.productAt(row); product && product->isInBox()) product->deleteFromBox();
+  if (auto product = products_.productAt(row); product && product->isInBox())
+    reportWriteFailure(product->deleteFromBox(), QStringLiteral("No se pudo eliminar el producto"));
 }
 
 }  // namespace quilvo

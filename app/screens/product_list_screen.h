@@ -26,7 +26,10 @@ QString amountFieldText(double amount);
 
 /// The state of the product list: the catalogue of the products box given by
 /// the route, and the product dialog (add or edit in place). Every write is
-/// started and not awaited; the list follows the box's change events.
+/// started and not awaited; the list follows the box's change events. A write
+/// that fails shows "No se pudo guardar el producto: <reason>" (or "No se pudo
+/// eliminar el producto: <reason>") on the window's red bar, and the box's
+/// rollback puts the list back.
 class ProductListScreenState : public QObject {
   Q_OBJECT
   QML_ELEMENT

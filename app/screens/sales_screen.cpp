@@ -6,6 +6,7 @@
 #include "brimlo_impl.h"
 #include "models/settings.h"
 #include "money.h"
+#include "write_failure.h"
 
 namespace quilvo {
 
@@ -210,13 +211,28 @@ void SalesScreenState::_deleteSale(const QString& id) {
   const auto slot = index_.findById(id.toStdString());
   if (!slot) return;
   const brimlo::BoxKey key = index_.key(*slot);
+  lastDeleted_ = DeletedSale{key, index_.stored(*slot).sale};
   // Not awaited: the box has dropped the entry from memory already, so the
   // load below no longer lists it. A failed write restores it in the box,
   // and its change event brings it back into the index.
-  box_->deleteKey(key);
+  reportWriteFailure(box_->deleteKey(key), QStringLiteral("No se pudo eliminar la venta"));
   changedKeys_.push_back(key);
   _loadSales();
   emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("alert"));
+  emit undoOffered();
+}
+
+void SalesScreenState::undoDelete() {
+  if (!lastDeleted_ || !usable()) return;
+  const DeletedSale deleted = *std::exchange(lastDeleted_, std::nullopt);
+  // A new record with the same fields: the deleted one stays as the views
+  // that still hold it saw it.
+  const Sale& sale = *deleted.sale;
+  auto restored = Sale::create(sale.items(), sale.date(), sale.id(), sale.comment());
+  reportWriteFailure(box_->put(deleted.key, brimlo::Value(std::move(restored))),
+                     QStringLiteral("No se pudo guardar la venta"));
+  changedKeys_.push_back(deleted.key);
+  _loadSales();
 }
 
 QVariant SalesScreenState::saleAt(int row) const {

@@ -117,8 +117,17 @@ class SalesScreenState : public QObject {
   Q_INVOKABLE void clearDateRange();
   /// Deletes the first sale in key order whose id is `id` (without waiting
   /// for the write), loads and asks for "Venta eliminada" on a red "alert"
-  /// bar. No such sale: nothing.
+  /// bar, then offers to undo it (undoOffered). No such sale: nothing. A
+  /// write that fails afterwards shows "No se pudo eliminar la venta:
+  /// <reason>" on the window's red bar; the box's rollback brings the sale
+  /// back into the list and the totals.
   Q_INVOKABLE void _deleteSale(const QString& id);
+  /// Undoes the newest deletion: puts the same sale (id, date, lines,
+  /// comment) back under its old key, so it takes its old place in the box's
+  /// order, and loads. A failed put shows "No se pudo guardar la venta:
+  /// <reason>". Once only; nothing to undo: nothing. The view offers it only
+  /// while the deletion's bar shows; after that the deletion stands.
+  Q_INVOKABLE void undoDelete();
   /// The shown sale at `row` as a record variant (the edit route's argument
   /// "sale"), or an invalid variant.
   Q_INVOKABLE QVariant saleAt(int row) const;
@@ -134,8 +143,16 @@ class SalesScreenState : public QObject {
   void rangeChanged();
   /// A short result for the window's message bar; `kind` as MyApp.showMessage takes it.
   void messageRequested(const QString& text, const QString& kind);
+  /// Right after the deletion's message: the message may carry "Deshacer",
+  /// which calls undoDelete().
+  void undoOffered();
 
  private:
+  struct DeletedSale {
+    brimlo::BoxKey key;
+    std::shared_ptr<const Sale> sale;
+  };
+
   enum class Order { NewestFirst, KeyOrder };
 
   void attach(std::shared_ptr<brimlo::BoxBaseImpl> box);
@@ -165,6 +182,7 @@ class SalesScreenState : public QObject {
   std::uint64_t shown_ = 0;  // counts the list's loads and re-filters
   Order order_ = Order::NewestFirst;
   QStringList deletesPutOff_;
+  std::optional<DeletedSale> lastDeleted_;
   QString searchText_;
   std::string loweredSearch_;
   std::optional<DayRange> range_;

@@ -13,6 +13,7 @@
 #include "platform/qt_event_loop.h"
 #include "platform/stack_trace.h"
 #include "start_up.h"
+#include "write_failure.h"
 
 namespace quilvo {
 
@@ -215,14 +216,19 @@ void SettingsScreenState::_saveSettings() {
   std::optional<std::string> path;
   if (!picturePath_.isEmpty()) path = picturePath_.toStdString();
   auto settings = std::make_shared<AppSettings>(std::move(path), businessName_.toStdString());
+  const QString whatFailed = QStringLiteral("No se pudo guardar la configuración");
   try {
     // Not awaited: the box and the drawer change at once; a failing write is
-    // the engine's to roll back.
-    reportUnhandledFailure(brimlo::Brimlo()
-                               .box<AppSettings>(kSettingsBox)
-                               ->put(brimlo::BoxKey(kSettingsKey), brimlo::Value(std::move(settings))));
+    // rolled back by the box (the drawer follows) and reported on the
+    // window's bar, which outlives this screen.
+    reportWriteFailure(brimlo::Brimlo()
+                           .box<AppSettings>(kSettingsBox)
+                           ->put(brimlo::BoxKey(kSettingsKey), brimlo::Value(std::move(settings))),
+                       whatFailed);
   } catch (...) {
-    printUnhandledError(std::current_exception());
+    // No settings box (closed by a restore that failed): nothing was stored.
+    emit messageRequested(writeFailureText(whatFailed, std::current_exception()), QStringLiteral("error"));
+    return;
   }
   emit messageRequested(QStringLiteral("Configuración guardada exitosamente"), QStringLiteral("success"));
   emit closeRequested();

@@ -54,6 +54,9 @@ class SettingsScreenState : public QObject {
   brimlo::Future<void> _pickImage();
   Q_INVOKABLE void pickImage();
   /// Stores a new record (not awaited), confirms and asks to close the screen.
+  /// A write that fails afterwards shows "No se pudo guardar la configuración:
+  /// <reason>" on the window's red bar; the box rolls the record back. With
+  /// no settings box open, reports that at once and stays.
   Q_INVOKABLE void _saveSettings();
   /// Start the backup or the restore unless one is running.
   Q_INVOKABLE void backupBrimloDatabase();

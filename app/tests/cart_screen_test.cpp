@@ -101,10 +101,10 @@ class CartScreenTest : public QObject {
     state.setComment("  para llevar \n");
     const auto before = brimlo::DateTime::now().microsecondsSinceEpoch();
     state._saveSale();
-    QCOMPARE(closed.count(), 1);
+    QCOMPARE(env.salesBox()->length(), std::size_t(1));  // in the box at once
+    QTRY_COMPARE(closed.count(), 1);                     // once the write is done
     QCOMPARE(closed.at(0).at(0).toString(), QStringLiteral("Venta guardada"));
 
-    QCOMPARE(env.salesBox()->length(), std::size_t(1));  // in the box at once
     auto sale = lastSale(env);
     QVERIFY(sale);
     QCOMPARE(sale->items().size(), std::size_t(2));
@@ -131,6 +131,7 @@ class CartScreenTest : public QObject {
     state._increment(1);
     state.setComment("   ");
     state._saveSale();
+    QTRY_VERIFY(!state.saving());  // a press while the write runs saves nothing more
     state._saveSale();
     env.settle();
     auto box = env.salesBox();
@@ -181,7 +182,7 @@ class CartScreenTest : public QObject {
       window.click(comment);
       quilvo::testing::typeText(&window.window(), " mesa 4 ");
       window.click(save);
-      QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
+      QTRY_COMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
       QTRY_VERIFY(window.stackIdle());
       QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta guardada"));
 

@@ -28,8 +28,9 @@ std::map<std::string, ShotFunction>& registry() {
 
 ShotRegistrar::ShotRegistrar(const char* name, ShotFunction shot) { registry()[name] = std::move(shot); }
 
-ShotContext::ShotContext(testing::AppTestEnvironment& env, testing::AppTestWindow& window, QString outputDir)
-    : env_(env), window_(window), outputDir_(std::move(outputDir)) {}
+ShotContext::ShotContext(testing::AppTestEnvironment& env, testing::AppTestWindow& window,
+                         brimlo::FaultInjectingFileSystem& disk, QString outputDir)
+    : env_(env), window_(window), disk_(disk), outputDir_(std::move(outputDir)) {}
 
 QQuickItem* ShotContext::openDrawer() {
   QQuickItem* drawer = window_.drawerOnCurrentScreen();
@@ -112,10 +113,11 @@ int main(int argc, char** argv) {
   for (const auto& [name, shot] : shots) {
     if (!args.isEmpty() && !args.contains(QString::fromStdString(name))) continue;
     try {
-      testing::AppTestEnvironment env;
+      brimlo::FaultInjectingFileSystem disk(brimlo::FileSystem::native());
+      testing::AppTestEnvironment env(disk);
       shots::sampleData(env);
       testing::AppTestWindow window(env);
-      shots::ShotContext context(env, window, outputDir);
+      shots::ShotContext context(env, window, disk, outputDir);
       shot(context);
     } catch (const std::exception& e) {
       ++failures;

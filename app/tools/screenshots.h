@@ -17,7 +17,8 @@
 // Every shot starts from a fresh documents directory filled with the sample
 // data (sampleData() below: settings, 6 products, 8 sales in March 2024),
 // MyApp in a 1100x760 window on route "/", and fake platform facilities
-// (shot.fakes()). Shots run in the order of their names. A shot that throws
+// (shot.fakes()), with the box files on a disk that fails when a shot says so
+// (shot.disk()). Shots run in the order of their names. A shot that throws
 // is reported and the run goes on; the program exits with 1 if any failed.
 //
 // Run: quilvo_screenshots [output-dir]   (default: <build>/screenshots)
@@ -27,16 +28,20 @@
 #include <functional>
 #include <stdexcept>
 
+#include "io/fault_injecting_file_system.h"
 #include "support/app_test_env.h"
 
 namespace quilvo::shots {
 
 class ShotContext {
  public:
-  ShotContext(testing::AppTestEnvironment& env, testing::AppTestWindow& window, QString outputDir);
+  ShotContext(testing::AppTestEnvironment& env, testing::AppTestWindow& window, brimlo::FaultInjectingFileSystem& disk,
+              QString outputDir);
 
   testing::AppTestEnvironment& env() { return env_; }
   FakePlatform& fakes() { return env_.fakes(); }
+  /// Where the box files are written: arm a fault to show a failed write.
+  brimlo::FaultInjectingFileSystem& disk() { return disk_; }
   MyApp& app() { return window_.app(); }
   Navigator& navigator() { return window_.navigator(); }
   QQuickWindow& window() { return window_.window(); }
@@ -66,6 +71,7 @@ class ShotContext {
  private:
   testing::AppTestEnvironment& env_;
   testing::AppTestWindow& window_;
+  brimlo::FaultInjectingFileSystem& disk_;
   QString outputDir_;
 };
 

@@ -259,6 +259,7 @@ def screens_test(program, seed, display, work):
         record_sale(app)
         search_and_filter(app)
         delete_sale(app)
+        undo_deletion(app)
         drawer_screens(app)
 
 
@@ -364,9 +365,12 @@ def search_and_filter(app):
         fail("clearing the range shows %r" % sale_cards(app))
 
 
+SEEDED_CARD = "Venta del 1/3: Pan de leña x2; total $3.00."
+
+
 def delete_sale(app):
     """A card deleted from the keyboard: gone, and "Venta eliminada" said."""
-    seeded = "Venta del 1/3: Pan de leña x2; total $3.00."
+    seeded = SEEDED_CARD
     card = find(app, seeded, [pyatspi.ROLE_LIST_ITEM])
     if card is None:
         fail("no card %r to delete" % seeded)
@@ -379,6 +383,21 @@ def delete_sale(app):
         fail("no message \"Venta eliminada\" after deleting")
     if not wait_until(lambda: len(sale_cards(app)) == 2 and seeded not in sale_cards(app)):
         fail("after deleting the list reads %r" % sale_cards(app))
+
+
+def undo_deletion(app):
+    """The deletion's message offers "Deshacer": pressed, the card is back in its place."""
+    undo = find(app, "Deshacer", [pyatspi.ROLE_PUSH_BUTTON])
+    if undo is None:
+        fail("the message \"Venta eliminada\" offers no \"Deshacer\"")
+        return
+    before = sale_cards(app)
+    press_node(undo)
+    if not wait_until(lambda: len(sale_cards(app)) == len(before) + 1 and SEEDED_CARD in sale_cards(app)):
+        fail("after \"Deshacer\" the list reads %r" % sale_cards(app))
+    if not wait_until(lambda: not present(app, "Deshacer")):
+        fail("\"Deshacer\" is still offered after the undo")
+    print("undone: %s" % SEEDED_CARD, flush=True)
 
 
 def shown_screen(app):

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "backend/vm/backend_manager.h"
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"
@@ -19,12 +20,29 @@ AppTestEnvironment::AppTestEnvironment(bool openBoxes) : scope_(loop_), fakes_(d
   if (openBoxes) await(reopenDatabase(brimlo::Brimlo(), platform()));
 }
 
+AppTestEnvironment::AppTestEnvironment(brimlo::FileSystem& boxFiles) : AppTestEnvironment(false) {
+  ownBoxFiles_ = true;
+  brimlo::Brimlo().setBackendManagerFactory(
+      [&boxFiles] { return std::make_shared<brimlo::BackendManager>(boxFiles, brimlo::Brimlo().durable()); });
+  await(reopenDatabase(brimlo::Brimlo(), platform()));
+}
+
 AppTestEnvironment::~AppTestEnvironment() {
   try {
     await(brimlo::Brimlo().close());
   } catch (const std::exception& e) {
     qWarning("Closing the boxes failed: %s", e.what());
   }
+  if (ownBoxFiles_) {
+    // The next environment's boxes go to the disk again, not to `boxFiles`.
+    brimlo::Brimlo().setBackendManagerFactory(nullptr);
+    brimlo::Brimlo().init(std::nullopt);
+  }
+}
+
+void AppTestEnvironment::reopenBoxes() {
+  await(brimlo::Brimlo().close());
+  await(reopenDatabase(brimlo::Brimlo(), platform()));
 }
 
 std::shared_ptr<brimlo::BoxImpl> AppTestEnvironment::settingsBox() const {

@@ -32,6 +32,9 @@ class AppTestEnvironment {
  public:
   /// With `openBoxes` false only the loop, directory and fakes are set up.
   explicit AppTestEnvironment(bool openBoxes = true);
+  /// The three boxes open with their files on `boxFiles` (a
+  /// FaultInjectingFileSystem, say), which must outlive the environment.
+  explicit AppTestEnvironment(brimlo::FileSystem& boxFiles);
   ~AppTestEnvironment();
   AppTestEnvironment(const AppTestEnvironment&) = delete;
   AppTestEnvironment& operator=(const AppTestEnvironment&) = delete;
@@ -51,12 +54,16 @@ class AppTestEnvironment {
   }
   /// Lets queued engine events and Qt events run for `ms` milliseconds.
   void settle(int ms = 50);
+  /// Closes the boxes and opens them again from their files, as the next
+  /// start of the program does.
+  void reopenBoxes();
 
  private:
   QTemporaryDir dir_;
   QtEventLoop loop_;
   brimlo::ScopedCurrentLoop scope_;
   FakePlatform fakes_;
+  bool ownBoxFiles_ = false;
 };
 
 /// MyApp with Main.qml loaded into an offscreen window, showing route "/".

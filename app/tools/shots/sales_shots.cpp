@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QQuickItem>
 #include <QtTest>
+#include <cerrno>
 #include <stdexcept>
 
 #include "screenshots.h"
@@ -87,6 +88,20 @@ QUILVO_SHOT(sales_after_a_sale) {
   shot.click(required(shot, "saveSaleButton", cart));
   shot.settle(1600);
   shot.save("sales_after_a_sale");
+}
+
+// A save that the full disk refused: the cart and comment stay, with the red bar.
+QUILVO_SHOT(cart_save_failed) {
+  shot.click(required(shot, "newSaleButton"));
+  shot.settle();
+  QQuickItem* cart = shot.currentScreen();
+  for (const char* row : {"cartProduct_0", "cartProduct_2"})
+    shot.click(required(shot, "plusButton", required(shot, row, cart)));
+  required(shot, "commentField", cart)->setProperty("text", QStringLiteral("Mesa 2"));
+  shot.disk().failNth(brimlo::FaultOp::Write, 1, "sales.brimlo", ENOSPC);
+  shot.click(required(shot, "saveSaleButton", cart));
+  shot.settle();
+  shot.save("cart_save_failed");
 }
 
 // Nothing picked yet: every quantity 0 and "Guardar Venta" disabled.

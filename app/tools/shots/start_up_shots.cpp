@@ -20,7 +20,7 @@ QUILVO_SHOT(sales_with_message_bar) {
   shot.save("sales_with_message_bar");
 }
 
-// A card swiped away: the red bar floating above the bottom edge.
+// A card swiped away: the red bar floating above the bottom edge, with "Deshacer".
 QUILVO_SHOT(sales_sale_deleted) {
   shot.settle(1600);
   QObject* state = shot.currentScreen()->property("state").value<QObject*>();

@@ -1,7 +1,6 @@
 #include "io/fault_injecting_file_system.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "util/errors.h"
 
@@ -34,8 +33,8 @@ const char* opName(FaultOp op) {
   return "unknown";
 }
 
-[[noreturn]] void injectedFailure(FaultOp op, const std::string& path) {
-  throw FileSystemError(std::string("injected ") + opName(op) + " failure", path, EIO);
+[[noreturn]] void injectedFailure(FaultOp op, const std::string& path, int code) {
+  throw FileSystemError(std::string("injected ") + opName(op) + " failure", path, code);
 }
 
 class FaultInjectingFile final : public ForwardingFile {
@@ -49,8 +48,8 @@ class FaultInjectingFile final : public ForwardingFile {
   }
   void write(const void* data, std::size_t n) override {
     if (auto partial = faults_.check(FaultOp::Write, path())) {
-      inner().write(data, std::min(*partial, n));
-      injectedFailure(FaultOp::Write, path());
+      inner().write(data, std::min(partial->bytes, n));
+      injectedFailure(FaultOp::Write, path(), partial->code);
     }
     inner().write(data, n);
   }
@@ -83,12 +82,12 @@ class FaultInjectingFile final : public ForwardingFile {
 
 }  // namespace
 
-void FaultInjectingFileSystem::failNth(FaultOp op, int nth, std::string pathPart) {
-  faults_.push_back(Fault{op, nth - 1, std::move(pathPart), std::nullopt});
+void FaultInjectingFileSystem::failNth(FaultOp op, int nth, std::string pathPart, int code) {
+  faults_.push_back(Fault{op, nth - 1, std::move(pathPart), std::nullopt, code});
 }
 
-void FaultInjectingFileSystem::shortWriteNth(int nth, std::size_t bytesWritten, std::string pathPart) {
-  faults_.push_back(Fault{FaultOp::Write, nth - 1, std::move(pathPart), bytesWritten});
+void FaultInjectingFileSystem::shortWriteNth(int nth, std::size_t bytesWritten, std::string pathPart, int code) {
+  faults_.push_back(Fault{FaultOp::Write, nth - 1, std::move(pathPart), bytesWritten, code});
 }
 
 int FaultInjectingFileSystem::calls(FaultOp op) const {
@@ -96,15 +95,16 @@ int FaultInjectingFileSystem::calls(FaultOp op) const {
   return it == calls_.end() ? 0 : it->second;
 }
 
-std::optional<std::size_t> FaultInjectingFileSystem::check(FaultOp op, const std::string& path) {
+std::optional<FaultInjectingFileSystem::ShortWrite> FaultInjectingFileSystem::check(FaultOp op,
+                                                                                    const std::string& path) {
   ++calls_[op];
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->op != op || path.find(it->pathPart) == std::string::npos) continue;
     if (it->remaining-- > 0) continue;
-    const auto shortBytes = it->shortBytes;
+    const Fault fired = *it;
     faults_.erase(it);
-    if (shortBytes) return shortBytes;
-    injectedFailure(op, path);
+    if (fired.shortBytes) return ShortWrite{*fired.shortBytes, fired.code};
+    injectedFailure(op, path, fired.code);
   }
   return std::nullopt;
 }
