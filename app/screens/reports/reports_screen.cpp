@@ -141,10 +141,7 @@ void ReportsScreenState::finishSumming(Summed summed) {
   byDay_ = std::move(summed.byDay);
   ready_ = true;
   emit readyChanged();
-  if (!changedKeys_.empty() && usable()) {
-    sync();
-    return;
-  }
+  applyChanges();
   rebuild();
 }
 
@@ -157,19 +154,19 @@ void ReportsScreenState::onBoxChanged(const brimlo::BoxKey& key) {
   brimlo::EventLoop::current().post([self = QPointer<ReportsScreenState>(this)] {
     if (!self) return;
     self->syncPosted_ = false;
-    self->sync();
+    if (self->applyChanges()) self->rebuild();
   });
 }
 
-void ReportsScreenState::sync() {
-  if (changedKeys_.empty() || !index_.adopted() || !usable()) return;
+bool ReportsScreenState::applyChanges() {
+  if (changedKeys_.empty() || !index_.adopted() || !usable()) return false;
   std::vector<brimlo::BoxKey> keys = std::exchange(changedKeys_, {});
   std::sort(keys.begin(), keys.end(), keyLess);
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<std::optional<SaleIndex::Slot>> before;
   before.reserve(keys.size());
   for (const auto& key : keys) before.push_back(index_.find(key));
-  if (!index_.refresh(*box_, keys)) return;
+  if (!index_.refresh(*box_, keys)) return false;
   // A key whose slot changed lost its old sale, gained a new one, or both.
   std::vector<SaleIndex::Slot> retired, added;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -179,7 +176,7 @@ void ReportsScreenState::sync() {
     if (after) added.push_back(*after);
   }
   byDay_.apply(retired, added, [this](SaleIndex::Slot slot) -> const Sale& { return index_.sale(slot); });
-  rebuild();
+  return true;
 }
 
 void ReportsScreenState::rebuild() {

@@ -163,7 +163,9 @@ class ReportsScreenState : public QObject {
   void startSumming(SaleIndex::Sales sales);
   void finishSumming(Summed summed);
   void onBoxChanged(const brimlo::BoxKey& key);
-  void sync();
+  /// Brings the index and the sums in line with the changed keys; true when
+  /// anything changed.
+  bool applyChanges();
   void rebuild();
   void showTopProducts();
   bool usable() const { return box_ && box_->isOpen(); }
