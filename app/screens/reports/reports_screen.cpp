@@ -57,13 +57,14 @@ QVariantList hourCellList(const Report& report) {
   for (int weekday = 1; weekday <= 7; ++weekday)
     for (int hour = 0; hour < 24; ++hour) {
       const double revenue = report.hourRevenue[std::size_t(weekday - 1)][std::size_t(hour)];
-      // An infinite busiest cell leaves the finite ones unshaded.
-      const double shade = revenue > 0 && busiest > 0 ? std::clamp(revenue / busiest, 0.0, 1.0) : 0.0;
+      // An infinite busiest cell is the one shaded in full; the finite ones stay unshaded.
+      double shade = revenue > 0 ? revenue / busiest : 0.0;
+      if (revenue > 0 && revenue == busiest) shade = 1;
       cells.append(QVariantMap{{QStringLiteral("weekday"), weekdayInitial(weekday)},
                                {QStringLiteral("hour"), hour},
                                {QStringLiteral("revenue"), revenue},
                                {QStringLiteral("revenueText"), moneyText(revenue)},
-                               {QStringLiteral("shade"), std::isnan(shade) ? 0.0 : shade}});
+                               {QStringLiteral("shade"), shade}});
     }
   return cells;
 }
