@@ -17,3 +17,6 @@ fi
 if [ $# -eq 0 ] && [ -x build-bench/bench/csv_export_bench ]; then
   ./build-bench/bench/csv_export_bench
 fi
+if [ $# -eq 0 ] && [ -x build-bench/bench/reports_bench ]; then
+  QT_QPA_PLATFORM=offscreen ./build-bench/bench/reports_bench
+fi

@@ -1,8 +1,6 @@
 #include "sales_csv_export.h"
 
-#include <QFutureWatcher>
 #include <QSaveFile>
-#include <QtConcurrent>
 #include <QtDebug>
 
 #include "brimlo_impl.h"
@@ -13,7 +11,11 @@ namespace quilvo {
 SalesCsvExport::SalesCsvExport(QObject* parent) : SalesCsvExport(brimlo::Brimlo(), nullptr, parent) {}
 
 SalesCsvExport::SalesCsvExport(brimlo::BrimloImpl& root, Platform* platform, QObject* parent)
-    : QObject(parent), root_(root), platform_(platform) {}
+    : QObject(parent), root_(root), platform_(platform) {
+  connect(&export_, &DocumentExport::runningChanged, this, &SalesCsvExport::runningChanged);
+  connect(&export_, &DocumentExport::shared, this,
+          [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), QStringLiteral("success")); });
+}
 
 SalesCsvExport::~SalesCsvExport() = default;
 
@@ -23,19 +25,8 @@ void SalesCsvExport::setPlatform(Platform* platform) {
   emit platformChanged();
 }
 
-void SalesCsvExport::setRunning(bool running) {
-  if (running == running_) return;
-  running_ = running;
-  emit runningChanged();
-}
-
-void SalesCsvExport::stop(const QString& failure) {
-  qWarning().noquote() << "CSV export stopped:" << failure;
-  setRunning(false);
-}
-
 void SalesCsvExport::exportSalesToCSV() {
-  if (running_) return;
+  if (running()) return;
   if (!platform_) {
     qWarning("CSV export: no platform facilities");
     return;
@@ -52,47 +43,10 @@ void SalesCsvExport::exportSalesToCSV() {
     qWarning().noquote() << "CSV export:" << QString::fromStdString(describeError(std::current_exception()));
     return;
   }
-  setRunning(true);
-  QPointer<SalesCsvExport> self(this);
-  brimlo::Future<std::string> directory;
-  try {
-    directory = platform_->documentsDirectory().path();
-  } catch (...) {
-    stop(QString::fromStdString(describeError(std::current_exception())));
-    return;
-  }
-  directory.onComplete([self, sales](const brimlo::Future<std::string>& found) {
-    if (!self) return;
-    if (found.hasError()) return self->stop(QString::fromStdString(describeError(found.error())));
-    self->writeInBackground(sales, QString::fromStdString(found.get()) + QLatin1Char('/') + kFileName);
-  });
-}
-
-void SalesCsvExport::writeInBackground(std::shared_ptr<const SaleSnapshot> sales, const QString& path) {
-  auto* watcher = new QFutureWatcher<QString>(this);
-  connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path] {
-    const QString failure = watcher->result();
-    watcher->deleteLater();
-    if (!failure.isEmpty()) return stop(failure);
-    share(path);
-  });
-  watcher->setFuture(QtConcurrent::run([sales = std::move(sales), path] { return writeSalesFile(path, *sales); }));
-}
-
-void SalesCsvExport::share(const QString& path) {
-  QPointer<SalesCsvExport> self(this);
-  brimlo::Future<void> shared;
-  try {
-    shared = platform_->share().shareFiles({path}, QString::fromLatin1(kShareText));
-  } catch (...) {
-    return stop(QString::fromStdString(describeError(std::current_exception())));
-  }
-  shared.onComplete([self](const brimlo::Future<void>& done) {
-    if (!self) return;
-    if (done.hasError()) return self->stop(QString::fromStdString(describeError(done.error())));
-    self->setRunning(false);
-    emit self->messageRequested(QString::fromLatin1(kDoneMessage), QStringLiteral("success"));
-  });
+  export_.start(*platform_, QString::fromLatin1(kFileName), QString::fromLatin1(kShareText),
+                [sales = std::shared_ptr<const SaleSnapshot>(std::move(sales))](const QString& path) {
+                  return writeSalesFile(path, *sales);
+                });
 }
 
 QString SalesCsvExport::save(const QString& path, const std::function<bool(QSaveFile& file)>& write) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "document_export.h"
 #include "platform/platform.h"
 #include "sales_csv.h"
 
@@ -56,7 +57,7 @@ class SalesCsvExport : public QObject {
 
   Platform* platform() const { return platform_; }
   void setPlatform(Platform* platform);
-  bool running() const noexcept { return running_; }
+  bool running() const noexcept { return export_.running(); }
 
   Q_INVOKABLE void exportSalesToCSV();
 
@@ -73,16 +74,12 @@ class SalesCsvExport : public QObject {
   void messageRequested(const QString& text, const QString& kind);
 
  private:
-  void writeInBackground(std::shared_ptr<const SaleSnapshot> sales, const QString& path);
-  void share(const QString& path);
-  void stop(const QString& failure);
-  void setRunning(bool running);
   /// Opens `path` through a QSaveFile, lets `write` fill it and commits it.
   static QString save(const QString& path, const std::function<bool(QSaveFile& file)>& write);
 
   brimlo::BrimloImpl& root_;
   Platform* platform_ = nullptr;
-  bool running_ = false;
+  DocumentExport export_;
 };
 
 }  // namespace quilvo
