@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "binary/binary_reader_impl.h"
-#include "binary/binary_writer_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/util/errors.h"
 #include "models/register_adapters.h"
-#include "util/errors.h"
 
 namespace quilvo::fuzz {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "brimlo_impl.h"
-#include "io/file_system.h"
-#include "util/value.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/util/value.h"
 
 namespace quilvo::fuzz {
 

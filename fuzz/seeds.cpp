@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "binary/binary_writer_impl.h"
-#include "box/frame.h"
-#include "crypto/crc32.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/box/frame.h"
+#include "brimlo/crypto/crc32.h"
 #include "fuzz_support.h"
 #include "models/producto.h"
 #include "models/sale.h"

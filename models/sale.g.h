@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/type_adapter.h"
+#include "brimlo/registry/type_adapter.h"
 
 /// Codec of SaleItem, application type id 1 (id byte 33). Fields:
 /// 0 productName (string), 1 price (floating-point), 2 cost (floating-point),

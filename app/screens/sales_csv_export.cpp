@@ -5,7 +5,7 @@
 #include <QtConcurrent>
 #include <QtDebug>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "platform/qt_event_loop.h"
 
 namespace quilvo {

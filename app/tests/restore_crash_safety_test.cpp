@@ -8,7 +8,7 @@
 #include <QTest>
 #include <map>
 
-#include "io/fault_injecting_file_system.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
 #include "models/sale.h"
 #include "screens/database_restore.h"
 #include "start_up.h"

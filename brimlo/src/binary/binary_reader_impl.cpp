@@ -1,4 +1,4 @@
-#include "binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,11 +7,11 @@
 #include <limits>
 #include <unordered_map>
 
-#include "binary/type_ids.h"
-#include "crypto/crc32.h"
-#include "object/brimlo_list.h"
-#include "util/errors.h"
-#include "util/utf8.h"
+#include "brimlo/binary/type_ids.h"
+#include "brimlo/crypto/crc32.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/utf8.h"
 
 namespace brimlo {
 

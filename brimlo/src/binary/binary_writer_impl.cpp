@@ -1,4 +1,4 @@
-#include "binary/binary_writer_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
 
 #include <bit>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include <new>
 #include <string>
 
-#include "binary/type_ids.h"
-#include "box/frame.h"
-#include "crypto/crc32.h"
-#include "object/brimlo_list.h"
-#include "util/errors.h"
-#include "util/utf8.h"
+#include "brimlo/binary/type_ids.h"
+#include "brimlo/box/frame.h"
+#include "brimlo/crypto/crc32.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/utf8.h"
 
 namespace brimlo {
 

@@ -1,9 +1,9 @@
-#include "io/frame_helper.h"
+#include "brimlo/io/frame_helper.h"
 
 #include <algorithm>
 
-#include "binary/binary_reader_impl.h"
-#include "box/keystore.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/box/keystore.h"
 #include "io/buffered_file_reader.h"
 
 namespace brimlo {

@@ -1,4 +1,4 @@
-#include "util/value.h"
+#include "brimlo/util/value.h"
 
 #include <charconv>
 #include <chrono>
@@ -9,8 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "object/brimlo_list.h"
-#include "util/errors.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 
