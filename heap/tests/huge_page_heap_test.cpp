@@ -1,5 +1,5 @@
 // A program that holds boxes keeps its heap in jemalloc, with its memory
-// advised to use transparent huge pages (brimlo/heap/huge_page_heap.cpp).
+// advised to use transparent huge pages (heap/huge_page_heap.cpp).
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <jemalloc/jemalloc.h>
 #endif
 
-namespace brimlo {
+namespace quilvo {
 namespace {
 
 #ifdef QUILVO_HUGE_PAGE_HEAP
@@ -80,4 +80,4 @@ TEST(HugePageHeap, MallocIsJemallocWithHugePages) { GTEST_SKIP() << "this build 
 #endif
 
 }  // namespace
-}  // namespace brimlo
+}  // namespace quilvo
