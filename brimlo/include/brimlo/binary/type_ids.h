@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "brimlo/binary/frame_layout.h"
 
 namespace brimlo {
 
@@ -31,13 +34,8 @@ inline constexpr int kApplicationTypeIdOffset = 32;
 /// The largest application type id (stored as 255).
 inline constexpr int kMaxApplicationTypeId = 223;
 
-/// Key kind bytes.
-inline constexpr std::uint8_t kIntKeyKind = 0;
-inline constexpr std::uint8_t kStringKeyKind = 1;
-
-/// Largest integer key, string key length (UTF-8 bytes), BrimloList box name
-/// length and big integer text length that fit the encoding.
-inline constexpr std::int64_t kMaxIntKey = 0xFFFFFFFF;
+/// Largest string key length (UTF-8 bytes), BrimloList box name length and
+/// big integer text length that fit the encoding's uint8 length byte.
 inline constexpr std::size_t kMaxShortTextLength = 255;
 
 /// How deep lists, maps and records may nest inside one value. Both sides
