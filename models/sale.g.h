@@ -34,6 +34,9 @@ class SaleAdapter final : public brimlo::TypeAdapter {
   /// A new, detached Sale. Throws TypeFailure when a field is missing or of
   /// the wrong kind, or when an element of items is not a SaleItem.
   brimlo::Value read(brimlo::BinaryReader& reader) const override;
+  /// The value-by-value path alone, without the one-pass reader in front of
+  /// it: what read() must agree with, result and error, on every input.
+  static brimlo::Value readValueByValue(brimlo::BinaryReader& reader);
   /// Throws TypeFailure when `value` is not a Sale.
   void write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const override;
 };
