@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "brimlo/binary/frame_layout.h"
-
 namespace brimlo {
 
 /// The type id byte that opens every encoded value. Ids 13 to 15 and 19 to 31
