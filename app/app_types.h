@@ -10,8 +10,8 @@
 #include <QVariant>
 #include <memory>
 
-#include "box/box_base_impl.h"
-#include "util/value.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/util/value.h"
 
 namespace quilvo {
 

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <memory>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "my_app.h"
 #include "platform/qt_event_loop.h"
 #include "platform/qt_platform.h"

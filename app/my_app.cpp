@@ -12,7 +12,7 @@
 
 #include "app_config.h"
 #include "app_types.h"
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/producto.h"
 #include "screens/start_up_error.h"
 #include "start_up.h"

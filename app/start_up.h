@@ -5,9 +5,9 @@
 #include <ostream>
 #include <vector>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/util/async.h"
 #include "platform/platform.h"
-#include "util/async.h"
 
 namespace quilvo {
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <random>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/register_adapters.h"
 #include "models/sale.h"
 #include "platform/qt_event_loop.h"

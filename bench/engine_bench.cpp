@@ -36,12 +36,12 @@
 #include <string>
 #include <vector>
 
-#include "binary/binary_writer_impl.h"
-#include "brimlo_impl.h"
-#include "crypto/crc32.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/crypto/crc32.h"
+#include "brimlo/util/async.h"
 #include "models/register_adapters.h"
 #include "models/sale.h"
-#include "util/async.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <random>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/sale.h"
 #include "platform/fake_platform.h"
 #include "platform/qt_event_loop.h"

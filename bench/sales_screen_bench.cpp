@@ -41,7 +41,7 @@
 #include <map>
 #include <random>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/producto.h"
 #include "models/register_adapters.h"
 #include "models/sale.h"

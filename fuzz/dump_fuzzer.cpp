@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "box/keystore.h"
+#include "brimlo/box/keystore.h"
+#include "brimlo/io/frame_helper.h"
 #include "cli_commands.h"
 #include "fuzz_support.h"
-#include "io/frame_helper.h"
 
 using namespace quilvo::fuzz;
 

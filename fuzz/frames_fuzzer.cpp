@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "box/keystore.h"
+#include "brimlo/box/keystore.h"
+#include "brimlo/io/frame_helper.h"
 #include "fuzz_support.h"
-#include "io/frame_helper.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "binary/binary_reader_impl.h"
-#include "binary/binary_writer_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/util/errors.h"
 #include "models/register_adapters.h"
-#include "util/errors.h"
 
 namespace quilvo::fuzz {
 
@@ -78,14 +78,19 @@ void MemoryFileSystem::remove(const std::string&) { refuse("remove"); }
 void MemoryFileSystem::renameOver(const std::string&, const std::string&) { refuse("rename"); }
 void MemoryFileSystem::syncDirectory(const std::string&) { refuse("sync directory"); }
 
+bool isDecodingFailure(const std::exception& e) {
+  return dynamic_cast<const brimlo::BrimloError*>(&e) != nullptr ||
+         dynamic_cast<const brimlo::RangeError*>(&e) != nullptr ||
+         dynamic_cast<const brimlo::DecodingError*>(&e) != nullptr ||
+         dynamic_cast<const brimlo::TypeFailure*>(&e) != nullptr;
+}
+
 bool decodes(const std::function<void()>& decode) {
   try {
     decode();
     return true;
-  } catch (const brimlo::BrimloError&) {
-  } catch (const brimlo::RangeError&) {
-  } catch (const brimlo::DecodingError&) {
-  } catch (const brimlo::TypeFailure&) {
+  } catch (const std::exception& e) {
+    if (!isDecodingFailure(e)) throw;
   }
   return false;
 }

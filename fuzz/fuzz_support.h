@@ -6,15 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "brimlo_impl.h"
-#include "io/file_system.h"
-#include "util/value.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/util/value.h"
 
 namespace quilvo::fuzz {
 
@@ -43,10 +44,13 @@ class MemoryFileSystem final : public brimlo::FileSystem {
   std::span<const std::uint8_t> bytes_;
 };
 
-/// Runs `decode`. The failures the engine documents for damaged input
-/// (BrimloError, RangeError, DecodingError, TypeFailure) are the decoder
-/// doing its job and return false; anything else (a crash, std::bad_alloc,
-/// std::length_error, ...) escapes and makes the fuzzer report the input.
+/// Whether `e` is one of the failures the engine documents for damaged input
+/// (BrimloError, RangeError, DecodingError, TypeFailure): the decoder doing
+/// its job. Anything else (std::bad_alloc, std::length_error, ...) is a fault.
+bool isDecodingFailure(const std::exception& e);
+
+/// Runs `decode`. A decoding failure (above) returns false; anything else
+/// escapes and makes the fuzzer report the input.
 bool decodes(const std::function<void()>& decode);
 
 /// Whether `value` holds a BrimloList anywhere in its lists and maps. A list

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
 #include "fuzz_support.h"
 #include "models/producto.g.h"
 #include "models/sale.g.h"

@@ -3,9 +3,11 @@
 // fixtures of the format (a frame cut off, an unknown key kind, an unknown
 // type id, a boolean byte of 2, ...).
 //
-//   fuzz_seeds DIR    writes DIR/frames, DIR/value, DIR/records, DIR/dump
+//   fuzz_seeds DIR    writes DIR/frames, DIR/value, DIR/records, DIR/dump,
+//                     DIR/sale_direct
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "binary/binary_writer_impl.h"
-#include "box/frame.h"
-#include "crypto/crc32.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/binary/frame_layout.h"
+#include "brimlo/box/frame.h"
+#include "brimlo/crypto/crc32.h"
 #include "fuzz_support.h"
 #include "models/producto.h"
 #include "models/sale.h"
@@ -102,6 +105,52 @@ std::vector<std::pair<std::string, Bytes>> rawValues() {
   };
 }
 
+/// A sale's field table as it follows the sale's id byte: the field count,
+/// then each field's index and value, in the order given.
+Bytes saleTable(const std::vector<std::pair<int, Value>>& fields) {
+  brimlo::BinaryWriterImpl writer(programRegistry());
+  writer.writeByte(static_cast<int>(fields.size()));
+  for (const auto& [index, value] : fields) {
+    writer.writeByte(index);
+    writer.write(value);
+  }
+  const auto bytes = writer.toBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// Sale payloads for the one-pass reader and the value-by-value path: the
+// usual layout, and the layouts the one-pass reader leaves to the other.
+std::vector<std::pair<std::string, Bytes>> saleTables() {
+  const Value lines(brimlo::ValueList{Value(std::make_shared<SaleItem>("Pan", 1.5, 0, 2)),
+                                      Value(std::make_shared<SaleItem>("Té", 3.0, 1.5, 1))});
+  const Value date(brimlo::DateTime::fromMillisecondsSinceEpoch(1709294709123, true));
+  const Value id("f47ac10b-58cc-4372-a567-0e02b2c3d479");
+  const Value comment("línea 1\nlínea 2");
+  const Bytes usual = saleTable({{0, lines}, {1, date}, {2, id}, {3, comment}});
+  const Value odd(brimlo::ValueList{Value(std::make_shared<SaleItem>("x", std::numeric_limits<double>::quiet_NaN(),
+                                                                     -std::numeric_limits<double>::infinity(), -3))});
+  return {
+      {"usual", usual},
+      {"no_lines", saleTable({{0, Value(brimlo::ValueList{})}, {1, date}, {2, id}, {3, comment}})},
+      {"odd_numbers", saleTable({{0, odd}, {1, date}, {2, id}, {3, Value("")}})},
+      {"fields_reordered", saleTable({{3, comment}, {2, id}, {1, date}, {0, lines}})},
+      {"date_without_zone",
+       saleTable({{0, lines},
+                  {1, Value(brimlo::DateTimeWithoutTZ(brimlo::DateTime::fromMillisecondsSinceEpoch(86400000)))},
+                  {2, id},
+                  {3, comment}})},
+      {"comment_missing", saleTable({{0, lines}, {1, date}, {2, id}})},
+      {"id_repeated", saleTable({{0, lines}, {1, date}, {2, id}, {2, Value("otro")}, {3, comment}})},
+      {"unknown_field", saleTable({{0, lines}, {1, date}, {2, id}, {3, comment}, {7, Value(true)}})},
+      {"line_is_a_product", saleTable({{0, Value(brimlo::ValueList{Value(std::make_shared<Product>("Pan", 1.5, 0.5))})},
+                                       {1, date},
+                                       {2, id},
+                                       {3, comment}})},
+      {"comment_is_a_number", saleTable({{0, lines}, {1, date}, {2, id}, {3, Value(2.5)}})},
+      {"cut_off", Bytes(usual.begin(), usual.begin() + static_cast<std::ptrdiff_t>(usual.size() / 2))},
+  };
+}
+
 Bytes frameBytes(const brimlo::Frame& frame) {
   brimlo::BinaryWriterImpl writer(programRegistry());
   writer.writeFrame(frame);
@@ -111,12 +160,14 @@ Bytes frameBytes(const brimlo::Frame& frame) {
 
 /// A frame around raw key and value bytes, with a correct checksum.
 Bytes rawFrame(const Bytes& keyAndValue) {
-  const auto length = static_cast<std::uint32_t>(keyAndValue.size() + 8);
+  const auto length = static_cast<std::uint32_t>(keyAndValue.size() + brimlo::kMinFrameLength);
   Bytes frame;
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+  for (std::size_t i = 0; i < brimlo::kFrameLengthSize; ++i)
+    frame.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
   frame.insert(frame.end(), keyAndValue.begin(), keyAndValue.end());
   const std::uint32_t crc = brimlo::Crc32::compute(frame.data(), 0, frame.size());
-  for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  for (std::size_t i = 0; i < brimlo::kFrameChecksumSize; ++i)
+    frame.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
   return frame;
 }
 
@@ -183,6 +234,8 @@ int main(int argc, char** argv) {
       payload[0] = static_cast<std::uint8_t>(selector);  // the codec instead of the id byte
       writeSeed(dir / "records", codecs[selector].name, payload);
     }
+
+    for (const auto& [name, bytes] : saleTables()) writeSeed(dir / "sale_direct", name, bytes);
 
     for (const auto& [name, bytes] : boxFiles()) {
       writeSeed(dir / "frames", name, bytes);

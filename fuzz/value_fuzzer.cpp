@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
 #include "fuzz_support.h"
 
 using namespace quilvo::fuzz;

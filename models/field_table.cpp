@@ -1,6 +1,6 @@
 #include "models/field_table.h"
 
-#include "util/errors.h"
+#include "brimlo/util/errors.h"
 
 namespace models {
 

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "binary/binary_reader.h"
-#include "binary/binary_writer.h"
-#include "util/errors.h"
-#include "util/value.h"
+#include "brimlo/binary/binary_reader.h"
+#include "brimlo/binary/binary_writer.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/value.h"
 
 namespace models {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/type_adapter.h"
+#include "brimlo/registry/type_adapter.h"
 
 /// Codec of Product, application type id 0 (id byte 32). Fields: 0 name
 /// (string), 1 price (floating-point), 2 cost (floating-point or null).

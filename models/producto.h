@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "object/brimlo_object.h"
+#include "brimlo/object/brimlo_object.h"
 
 /// One entry of the catalogue, stored in box "products" under an integer key.
 /// Immutable: a change builds a new Product and stores it in place of the old.

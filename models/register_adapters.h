@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/type_registry.h"
+#include "brimlo/registry/type_registry.h"
 
 /// Registers the four record codecs with `registry` (in the program, the store
 /// root) as ordinary application codecs: Product (0), AppSettings (3),

@@ -30,6 +30,10 @@ void SaleItemAdapter::write(brimlo::BinaryWriter& writer, const brimlo::Value& v
 
 brimlo::Value SaleAdapter::read(brimlo::BinaryReader& reader) const {
   if (auto sale = models::readSaleDirect(reader)) return sale;
+  return readValueByValue(reader);
+}
+
+brimlo::Value SaleAdapter::readValueByValue(brimlo::BinaryReader& reader) {
   auto table = models::FieldTable::read(reader, Sale::kTypeName);
   brimlo::ValueList stored = table.takeList(0, "items");
   std::vector<SaleItem> items;

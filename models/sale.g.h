@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/type_adapter.h"
+#include "brimlo/registry/type_adapter.h"
 
 /// Codec of SaleItem, application type id 1 (id byte 33). Fields:
 /// 0 productName (string), 1 price (floating-point), 2 cost (floating-point),
@@ -34,6 +34,9 @@ class SaleAdapter final : public brimlo::TypeAdapter {
   /// A new, detached Sale. Throws TypeFailure when a field is missing or of
   /// the wrong kind, or when an element of items is not a SaleItem.
   brimlo::Value read(brimlo::BinaryReader& reader) const override;
+  /// The value-by-value path alone, without the one-pass reader in front of
+  /// it: what read() must agree with, result and error, on every input.
+  static brimlo::Value readValueByValue(brimlo::BinaryReader& reader);
   /// Throws TypeFailure when `value` is not a Sale.
   void write(brimlo::BinaryWriter& writer, const brimlo::Value& value) const override;
 };

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "brimlo/object/brimlo_object.h"
+#include "brimlo/util/value.h"
 #include "models/pooled_text.h"
-#include "object/brimlo_object.h"
-#include "util/value.h"
 
 class Product;
 

@@ -12,14 +12,14 @@
 #include <typeinfo>
 #include <vector>
 
-#include "adapters/date_time_adapter.h"
-#include "adapters/date_time_with_timezone_adapter.h"
-#include "binary/type_ids.h"
+#include "brimlo/adapters/date_time_adapter.h"
+#include "brimlo/adapters/date_time_with_timezone_adapter.h"
+#include "brimlo/binary/type_ids.h"
+#include "brimlo/registry/type_registry.h"
+#include "brimlo/util/utf8.h"
 #include "models/recent_texts.h"
 #include "models/sale.g.h"
 #include "models/sale.h"
-#include "registry/type_registry.h"
-#include "util/utf8.h"
 
 namespace models {
 

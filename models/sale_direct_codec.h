@@ -22,8 +22,8 @@
 
 #include <memory>
 
-#include "binary/binary_reader.h"
-#include "binary/binary_writer.h"
+#include "brimlo/binary/binary_reader.h"
+#include "brimlo/binary/binary_writer.h"
 
 class Sale;
 

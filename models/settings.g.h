@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/type_adapter.h"
+#include "brimlo/registry/type_adapter.h"
 
 /// Codec of AppSettings, application type id 3 (id byte 35). Fields:
 /// 0 backgroundImagePath (string or null), 1 businessName (string).

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "object/brimlo_object.h"
+#include "brimlo/object/brimlo_object.h"
 
 /// The business settings, stored in box "settings" under "userSettings" (at
 /// most one). Immutable: the settings screen stores a new one in its place.

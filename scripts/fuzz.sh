@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-45}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(frames value records dump)
+((${#targets[@]})) || targets=(frames value records dump sale_direct)
 runs=${FUZZ_RUNS:--1}
 timeout=${FUZZ_TIMEOUT:-10}
 

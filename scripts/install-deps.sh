@@ -15,7 +15,7 @@ packages=(
   # Screen readers told which controls are disabled (app/widgets/accessible_items.cpp).
   qt6-declarative-private-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji libgl-dev
-  # The programs' heap (cmake/HugePageHeap.cmake).
+  # The programs' heap (heap/CMakeLists.txt).
   libjemalloc-dev
   locales dbus-daemon
   # The accessibility test: a private D-Bus session, the AT-SPI bus, a virtual

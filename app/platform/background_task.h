@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace quilvo {
 

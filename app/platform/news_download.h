@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace quilvo {
 

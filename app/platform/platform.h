@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace quilvo {
 

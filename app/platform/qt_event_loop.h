@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace quilvo {
 

@@ -1,6 +1,6 @@
 #include "box_change_listener.h"
 
-#include "box/box_listenable.h"
+#include "brimlo/box/box_listenable.h"
 
 namespace quilvo {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "box/box_base_impl.h"
+#include "brimlo/box/box_base_impl.h"
 
 namespace quilvo {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/sale.h"
 #include "write_failure.h"
 

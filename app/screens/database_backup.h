@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "io/file_system.h"
+#include "brimlo/io/file_system.h"
 
 namespace quilvo {
 

@@ -30,10 +30,10 @@
 #include <string_view>
 #include <vector>
 
-#include "brimlo_impl.h"
-#include "io/file_system.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/util/async.h"
 #include "platform/platform.h"
-#include "util/async.h"
 
 namespace quilvo {
 

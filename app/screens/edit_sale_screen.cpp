@@ -3,7 +3,7 @@
 #include <QtDebug>
 #include <exception>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "calendar_selection.h"
 #include "money.h"
 #include "products_model.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app_types.h"
+#include "brimlo/util/async.h"
 #include "models/producto.h"
 #include "models/sale.h"
-#include "util/async.h"
 
 namespace brimlo {
 class BrimloImpl;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "util/value.h"
+#include "brimlo/util/value.h"
 
 namespace quilvo {
 

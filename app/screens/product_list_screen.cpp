@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "util/value.h"
+#include "brimlo/util/value.h"
 #include "write_failure.h"
 
 namespace quilvo {

@@ -1,6 +1,6 @@
 #include "products_model.h"
 
-#include "box/box_base_impl.h"
+#include "brimlo/box/box_base_impl.h"
 #include "money.h"
 
 namespace quilvo {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "box/box_base_impl.h"
+#include "brimlo/box/box_base_impl.h"
 #include "models/sale.h"
 
 namespace quilvo {

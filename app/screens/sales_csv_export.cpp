@@ -3,7 +3,7 @@
 #include <QSaveFile>
 #include <QtDebug>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "platform/qt_event_loop.h"
 
 namespace quilvo {

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <cstring>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/settings.h"
 #include "money.h"
 #include "write_failure.h"

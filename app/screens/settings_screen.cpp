@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "database_backup.h"
 #include "database_files.h"
 #include "database_restore.h"

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "brimlo/util/async.h"
 #include "platform/platform.h"
-#include "util/async.h"
 
 namespace quilvo {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "brimlo/util/errors.h"
 #include "my_app.h"
-#include "util/errors.h"
 
 #ifdef _WIN32
 #include <windows.h>

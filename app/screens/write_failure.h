@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace quilvo {
 

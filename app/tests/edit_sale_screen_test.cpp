@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "start_up.h"
 #include "support/accessible_tree.h"
 #include "support/app_test_env.h"

@@ -12,8 +12,8 @@
 #include <map>
 #include <set>
 
-#include "io/fault_injecting_file_system.h"
-#include "io/recording_file_system.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
+#include "brimlo/testing/recording_file_system.h"
 #include "models/sale.h"
 #include "screens/database_restore.h"
 #include "start_up.h"

@@ -13,7 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "crypto/crc32.h"
+#include "brimlo/crypto/crc32.h"
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"

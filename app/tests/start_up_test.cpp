@@ -9,8 +9,9 @@
 #include <QTest>
 #include <sstream>
 
-#include "backend/vm/backend_manager.h"
-#include "brimlo_impl.h"
+#include "brimlo/backend/vm/backend_manager.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/util/errors.h"
 #include "models/producto.h"
 #include "models/register_adapters.h"
 #include "models/sale.h"
@@ -18,7 +19,6 @@
 #include "platform/fake_platform.h"
 #include "platform/qt_event_loop.h"
 #include "platform/qt_platform.h"
-#include "util/errors.h"
 
 using namespace quilvo;
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <system_error>
 
-#include "io/fault_injecting_file_system.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
 #include "models/settings.h"
 #include "screens/cart_screen.h"
 #include "screens/edit_sale_screen.h"

@@ -28,7 +28,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "io/fault_injecting_file_system.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
 #include "support/app_test_env.h"
 
 namespace quilvo::shots {

@@ -3,7 +3,7 @@
 #include <QVariantMap>
 #include <stdexcept>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/settings.h"
 #include "platform/qt_event_loop.h"
 #include "start_up.h"

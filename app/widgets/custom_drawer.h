@@ -16,10 +16,10 @@
 #include <memory>
 #include <optional>
 
-#include "box/box_base_impl.h"
-#include "box/box_listenable.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/box/box_listenable.h"
+#include "brimlo/util/async.h"
 #include "platform/platform.h"
-#include "util/async.h"
 
 namespace quilvo {
 

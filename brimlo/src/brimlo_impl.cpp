@@ -1,12 +1,12 @@
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
 #include "adapters/builtin_adapters.h"
-#include "backend/vm/backend_manager.h"
-#include "util/errors.h"
+#include "brimlo/backend/vm/backend_manager.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "backend/vm/backend_manager.h"
 #include "backend/vm/storage_backend_vm.h"
-#include "binary/binary_writer_impl.h"
-#include "box/keystore.h"
+#include "brimlo/backend/vm/backend_manager.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/box/keystore.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/registry/type_registry.h"
+#include "brimlo/util/async.h"
 #include "file_test_support.h"
-#include "io/file_system.h"
-#include "registry/type_registry.h"
-#include "util/async.h"
 
 namespace brimlo::testing {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "backend/storage_backend_memory.h"
-#include "box/box_listenable.h"
-#include "box/compaction_strategy.h"
 #include "box_test_support.h"
+#include "brimlo/box/box_listenable.h"
+#include "brimlo/box/compaction_strategy.h"
+#include "brimlo/util/errors.h"
 #include "file_test_support.h"
-#include "util/errors.h"
 
 namespace brimlo::testing {
 namespace {

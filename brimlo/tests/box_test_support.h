@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "box/box_base_impl.h"
-#include "brimlo_impl.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/object/brimlo_object.h"
+#include "brimlo/util/async.h"
 #include "fake_backend.h"
-#include "object/brimlo_object.h"
-#include "util/async.h"
 
 namespace brimlo::testing {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "binary/binary_reader_impl.h"
-#include "binary/binary_writer_impl.h"
 #include "box_test_support.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/errors.h"
 #include "encoding_test_support.h"
-#include "object/brimlo_list.h"
-#include "util/errors.h"
 
 namespace brimlo::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "object/brimlo_list.h"
+#include "brimlo/object/brimlo_list.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "box_test_support.h"
-#include "registry/type_registry.h"
-#include "util/errors.h"
+#include "brimlo/registry/type_registry.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "util/windows_api.h"
-#include "util/windows_text.h"
+#include "brimlo/util/windows_api.h"
+#include "brimlo/util/windows_text.h"
 #else
 #include <fcntl.h>
 #include <signal.h>

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "backend_test_support.h"
-#include "binary/binary_reader_impl.h"
 #include "box_test_support.h"
-#include "brimlo_impl.h"
-#include "io/fault_injecting_file_system.h"
-#include "util/errors.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 namespace {

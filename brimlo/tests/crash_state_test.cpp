@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "brimlo/testing/recording_file_system.h"
 #include "durability_test_support.h"
 #include "file_test_support.h"
-#include "io/recording_file_system.h"
 
 namespace brimlo {
 namespace {

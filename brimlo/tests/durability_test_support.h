@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
-#include "box/box_base_impl.h"
 #include "box_test_support.h"
-#include "brimlo_impl.h"
-#include "io/file_system.h"
-#include "util/async.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/util/async.h"
 
 namespace brimlo::testing {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "registry/type_adapter.h"
-#include "util/value.h"
+#include "brimlo/registry/type_adapter.h"
+#include "brimlo/util/value.h"
 
 namespace brimlo::testing {
 

@@ -1,11 +1,11 @@
-#include "util/event_stream.h"
+#include "brimlo/util/event_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace brimlo {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "backend/storage_backend.h"
-#include "box/keystore.h"
-#include "util/async.h"
-#include "util/errors.h"
+#include "brimlo/backend/storage_backend.h"
+#include "brimlo/box/keystore.h"
+#include "brimlo/util/async.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo::testing {
 

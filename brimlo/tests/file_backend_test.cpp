@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "backend_test_support.h"
-#include "io/fault_injecting_file_system.h"
-#include "util/errors.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -2,7 +2,7 @@
 // buffered reader and writer, and the fault injecting wrapper that the
 // backend tests rely on.
 
-#include "io/file_system.h"
+#include "brimlo/io/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <numeric>
 #include <vector>
 
+#include "brimlo/testing/fault_injecting_file_system.h"
+#include "brimlo/util/errors.h"
 #include "file_test_support.h"
 #include "io/buffered_file_reader.h"
 #include "io/buffered_file_writer.h"
-#include "io/fault_injecting_file_system.h"
-#include "util/errors.h"
 
 namespace brimlo {
 namespace {

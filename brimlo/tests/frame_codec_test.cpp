@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "adapters/builtin_adapters.h"
-#include "binary/binary_reader_impl.h"
-#include "binary/binary_writer_impl.h"
-#include "box/frame.h"
-#include "box/keystore.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/box/frame.h"
+#include "brimlo/box/keystore.h"
+#include "brimlo/io/frame_helper.h"
+#include "brimlo/registry/type_registry.h"
+#include "brimlo/util/errors.h"
 #include "encoding_test_support.h"
-#include "io/frame_helper.h"
-#include "registry/type_registry.h"
-#include "util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -1,4 +1,4 @@
-#include "box/frame_index.h"
+#include "brimlo/box/frame_index.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "util/errors.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 namespace {

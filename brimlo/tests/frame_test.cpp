@@ -1,12 +1,12 @@
 // What a frame and an engine error say of themselves, and when two frames or
 // two change events count as the same.
 
-#include "box/frame.h"
+#include "brimlo/box/frame.h"
 
 #include <gtest/gtest.h>
 
-#include "box/box_event.h"
-#include "util/errors.h"
+#include "brimlo/box/box_event.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 namespace {

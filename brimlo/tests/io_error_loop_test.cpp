@@ -10,9 +10,9 @@
 #include <map>
 #include <vector>
 
+#include "brimlo/testing/fault_injecting_file_system.h"
 #include "durability_test_support.h"
 #include "file_test_support.h"
-#include "io/fault_injecting_file_system.h"
 
 namespace brimlo {
 namespace {

@@ -1,4 +1,4 @@
-#include "box/keystore.h"
+#include "brimlo/box/keystore.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace brimlo {
 namespace {

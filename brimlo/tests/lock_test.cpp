@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "backend_test_support.h"
+#include "brimlo/util/errors.h"
 #include "child_process.h"
-#include "util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "backend_test_support.h"
-#include "crypto/crc32.h"
-#include "io/fault_injecting_file_system.h"
-#include "io/frame_helper.h"
-#include "util/errors.h"
+#include "brimlo/crypto/crc32.h"
+#include "brimlo/io/frame_helper.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -8,13 +8,13 @@
 
 #include "adapters/big_int_adapter.h"
 #include "adapters/builtin_adapters.h"
-#include "adapters/date_time_adapter.h"
-#include "adapters/date_time_with_timezone_adapter.h"
-#include "binary/binary_reader_impl.h"
-#include "binary/binary_writer_impl.h"
+#include "brimlo/adapters/date_time_adapter.h"
+#include "brimlo/adapters/date_time_with_timezone_adapter.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/registry/type_registry.h"
+#include "brimlo/util/errors.h"
 #include "encoding_test_support.h"
-#include "registry/type_registry.h"
-#include "util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "util/errors.h"
+#include "brimlo/util/errors.h"
 #include "util/indexable_skip_list.h"
 
 namespace brimlo {

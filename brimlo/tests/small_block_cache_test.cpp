@@ -1,4 +1,4 @@
-#include "util/small_block_cache.h"
+#include "brimlo/util/small_block_cache.h"
 
 #include <gtest/gtest.h>
 

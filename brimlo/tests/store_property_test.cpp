@@ -7,11 +7,11 @@
 #include <random>
 #include <variant>
 
-#include "box/box_base_impl.h"
-#include "brimlo_impl.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/testing/fault_injecting_file_system.h"
+#include "brimlo/util/errors.h"
 #include "file_test_support.h"
-#include "io/fault_injecting_file_system.h"
-#include "util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -2,7 +2,7 @@
 // overlapping: every length around the word sizes, and a sequence of each
 // kind placed at every position, must give what a byte-by-byte check gives.
 
-#include "util/utf8.h"
+#include "brimlo/util/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "adapters/builtin_adapters.h"
-#include "binary/binary_reader_impl.h"
-#include "binary/binary_writer_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/registry/type_registry.h"
+#include "brimlo/util/errors.h"
 #include "encoding_test_support.h"
-#include "object/brimlo_list.h"
-#include "registry/type_registry.h"
-#include "util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "brimlo/util/box_key.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/value.h"
 #include "encoding_test_support.h"
-#include "util/box_key.h"
-#include "util/errors.h"
-#include "util/value.h"
 
 namespace brimlo {
 namespace {

@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "brimlo/io/file_system.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/windows_api.h"
+#include "brimlo/util/windows_text.h"
 #include "child_process.h"
 #include "file_test_support.h"
-#include "io/file_system.h"
-#include "util/errors.h"
-#include "util/windows_api.h"
-#include "util/windows_text.h"
 
 namespace brimlo {
 namespace {

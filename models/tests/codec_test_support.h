@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "binary/binary_reader_impl.h"
-#include "binary/binary_writer_impl.h"
-#include "brimlo_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/util/async.h"
+#include "brimlo/util/value.h"
 #include "models/register_adapters.h"
-#include "util/async.h"
-#include "util/value.h"
 
 namespace models_test {
 

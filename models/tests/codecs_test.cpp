@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "brimlo/util/errors.h"
 #include "codec_test_support.h"
 #include "models/producto.g.h"
 #include "models/producto.h"
@@ -12,7 +13,6 @@
 #include "models/sale.h"
 #include "models/settings.g.h"
 #include "models/settings.h"
-#include "util/errors.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <typeinfo>
 #include <vector>
 
+#include "brimlo/util/errors.h"
 #include "codec_test_support.h"
 #include "models/sale.g.h"
 #include "models/sale.h"
-#include "util/errors.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/util/async.h"
+#include "brimlo/util/errors.h"
 #include "codec_test_support.h"
 #include "models/producto.h"
 #include "models/register_adapters.h"
 #include "models/sale.h"
 #include "models/settings.h"
-#include "util/async.h"
-#include "util/errors.h"
 
 namespace {
 

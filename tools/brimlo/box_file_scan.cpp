@@ -1,6 +1,6 @@
 #include "box_file_scan.h"
 
-#include "io/frame_helper.h"
+#include "brimlo/io/frame_helper.h"
 
 namespace brimlo::tool {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "box/keystore.h"
-#include "io/file_system.h"
-#include "registry/type_registry.h"
+#include "brimlo/box/keystore.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/registry/type_registry.h"
 
 namespace brimlo::tool {
 

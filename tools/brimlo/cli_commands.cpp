@@ -8,11 +8,11 @@
 #include <ostream>
 
 #include "box_file_scan.h"
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/util/async.h"
+#include "brimlo/util/errors.h"
 #include "json_output.h"
 #include "models/register_adapters.h"
-#include "util/async.h"
-#include "util/errors.h"
 
 namespace brimlo::tool {
 

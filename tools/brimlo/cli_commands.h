@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "io/file_system.h"
+#include "brimlo/io/file_system.h"
 
 namespace brimlo::tool {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "brimlo/object/brimlo_list.h"
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"
-#include "object/brimlo_list.h"
 
 namespace brimlo::tool {
 

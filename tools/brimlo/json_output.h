@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/box_key.h"
-#include "util/value.h"
+#include "brimlo/util/box_key.h"
+#include "brimlo/util/value.h"
 
 namespace brimlo::tool {
 

@@ -5,7 +5,7 @@
 #include "cli_commands.h"
 
 #ifdef _WIN32
-#include "util/windows_api.h"
+#include "brimlo/util/windows_api.h"
 // After windows.h, which it needs.
 #include <fcntl.h>
 #include <io.h>
@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "util/windows_text.h"
+#include "brimlo/util/windows_text.h"
 
 namespace {
 

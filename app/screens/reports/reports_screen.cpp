@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "screens/calendar_selection.h"
 #include "screens/money.h"
 #include "screens/reports/report_csv.h"

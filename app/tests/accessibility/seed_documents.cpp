@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "models/producto.h"
 #include "models/sale.h"
 #include "platform/fake_platform.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "backend/vm/backend_manager.h"
+#include "brimlo/backend/vm/backend_manager.h"
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"

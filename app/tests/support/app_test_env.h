@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "box/box_base_impl.h"
-#include "brimlo_impl.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/brimlo_impl.h"
 #include "my_app.h"
 #include "platform/fake_platform.h"
 #include "platform/qt_event_loop.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/file_system.h"
+#include "brimlo/io/file_system.h"
 #include "platform/zip_archive.h"
 
 namespace quilvo::testing {

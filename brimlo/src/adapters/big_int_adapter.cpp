@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "binary/type_ids.h"
-#include "util/errors.h"
+#include "brimlo/binary/type_ids.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

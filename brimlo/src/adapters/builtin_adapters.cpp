@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "adapters/big_int_adapter.h"
-#include "adapters/date_time_adapter.h"
-#include "adapters/date_time_with_timezone_adapter.h"
+#include "brimlo/adapters/date_time_adapter.h"
+#include "brimlo/adapters/date_time_with_timezone_adapter.h"
 
 namespace brimlo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/type_registry.h"
+#include "brimlo/registry/type_registry.h"
 
 namespace brimlo {
 

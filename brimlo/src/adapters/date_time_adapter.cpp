@@ -1,4 +1,4 @@
-#include "adapters/date_time_adapter.h"
+#include "brimlo/adapters/date_time_adapter.h"
 
 namespace brimlo {
 

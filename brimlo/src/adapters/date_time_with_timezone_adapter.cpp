@@ -1,6 +1,6 @@
-#include "adapters/date_time_with_timezone_adapter.h"
+#include "brimlo/adapters/date_time_with_timezone_adapter.h"
 
-#include "adapters/date_time_adapter.h"
+#include "brimlo/adapters/date_time_adapter.h"
 
 namespace brimlo {
 

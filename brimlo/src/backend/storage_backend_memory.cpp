@@ -1,6 +1,6 @@
 #include "backend/storage_backend_memory.h"
 
-#include "util/errors.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

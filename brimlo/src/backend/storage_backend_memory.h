@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/storage_backend.h"
+#include "brimlo/backend/storage_backend.h"
 
 namespace brimlo {
 

@@ -1,4 +1,4 @@
-#include "binary/binary_reader_impl.h"
+#include "brimlo/binary/binary_reader_impl.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,11 +7,12 @@
 #include <limits>
 #include <unordered_map>
 
-#include "binary/type_ids.h"
-#include "crypto/crc32.h"
-#include "object/brimlo_list.h"
-#include "util/errors.h"
-#include "util/utf8.h"
+#include "brimlo/binary/frame_layout.h"
+#include "brimlo/binary/type_ids.h"
+#include "brimlo/crypto/crc32.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/utf8.h"
 
 namespace brimlo {
 
@@ -267,22 +268,22 @@ void BinaryReaderImpl::_limitAvailableBytes(std::size_t bytes) {
 
 FramePtr BinaryReaderImpl::readFrame(std::int64_t position) {
   const std::size_t start = offset_;
-  if (availableBytes() < 4) return nullptr;
+  if (availableBytes() < kFrameLengthSize) return nullptr;
   const std::size_t length = uint32At(data_ + start);
-  if (length < 8 || availableBytes() < length) return nullptr;  // too short, or cut off
-  const std::uint32_t storedCrc = uint32At(data_ + start + length - 4);
-  if (Crc32::compute(data_, start, length - 4) != storedCrc) return nullptr;
+  if (length < kMinFrameLength || availableBytes() < length) return nullptr;  // too short, or cut off
+  const std::uint32_t storedCrc = uint32At(data_ + start + length - kFrameChecksumSize);
+  if (Crc32::compute(data_, start, length - kFrameChecksumSize) != storedCrc) return nullptr;
 
-  offset_ = start + 4;
+  offset_ = start + kFrameLengthSize;
   FramePtr frame;
   {
     LimitReset reset(*this);
-    limit_ = offset_ + (length - 8);  // inside the frame, whose whole length is available
+    limit_ = offset_ + (length - kMinFrameLength);  // inside the frame, whose whole length is available
     BoxKey key = readKey();
     frame = availableBytes() == 0 ? Frame::deletion(std::move(key)) : Frame::make(std::move(key), read());
     offset_ = limit_;  // bytes of the value region that the value did not use are skipped
   }
-  offset_ += 4;  // the checksum
+  offset_ += kFrameChecksumSize;
   frame->length = static_cast<std::int64_t>(length);
   frame->offset = position;
   return frame;

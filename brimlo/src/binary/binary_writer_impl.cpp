@@ -1,4 +1,4 @@
-#include "binary/binary_writer_impl.h"
+#include "brimlo/binary/binary_writer_impl.h"
 
 #include <bit>
 #include <cstring>
@@ -6,12 +6,13 @@
 #include <new>
 #include <string>
 
-#include "binary/type_ids.h"
-#include "box/frame.h"
-#include "crypto/crc32.h"
-#include "object/brimlo_list.h"
-#include "util/errors.h"
-#include "util/utf8.h"
+#include "brimlo/binary/frame_layout.h"
+#include "brimlo/binary/type_ids.h"
+#include "brimlo/box/frame.h"
+#include "brimlo/crypto/crc32.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/utf8.h"
 
 namespace brimlo {
 
@@ -148,7 +149,7 @@ void BinaryWriterImpl::writeKey(const BoxKey& key) {
     if (k < 0 || k > kMaxIntKey) {
       throw BrimloError("Integer keys need to be in the range 0 - 4294967295, got " + std::to_string(k) + ".");
     }
-    ensureRoom(5);
+    ensureRoom(kIntKeySize);
     buffer_[offset_++] = kIntKeyKind;
     putUint32(static_cast<std::uint32_t>(k));
     return;
@@ -159,7 +160,7 @@ void BinaryWriterImpl::writeKey(const BoxKey& key) {
                       " bytes.");
   }
   checkString(s);
-  ensureRoom(2 + s.size());
+  ensureRoom(kStringKeyHeaderSize + s.size());
   buffer_[offset_++] = kStringKeyKind;
   buffer_[offset_++] = static_cast<std::uint8_t>(s.size());
   putRaw(s.data(), s.size());
@@ -256,11 +257,11 @@ void BinaryWriterImpl::write(const Value& value) {
 
 std::uint32_t BinaryWriterImpl::writeFrame(const Frame& frame) {
   const std::size_t start = offset_;
-  ensureRoom(4);
-  offset_ += 4;  // the length, filled in below
+  ensureRoom(kFrameLengthSize);
+  offset_ += kFrameLengthSize;  // the length, filled in below
   writeKey(frame.key);
   if (!frame.deleted) write(frame.value);
-  const std::size_t length = offset_ - start + 4;
+  const std::size_t length = offset_ - start + kFrameChecksumSize;
   if (length > kMaxCount) {
     throw BrimloError("Cannot write a frame of " + std::to_string(length) + " bytes, the most the format holds is " +
                       std::to_string(kMaxCount) + ".");

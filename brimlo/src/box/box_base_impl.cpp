@@ -1,10 +1,10 @@
-#include "box/box_base_impl.h"
+#include "brimlo/box/box_base_impl.h"
 
 #include <iostream>
 
-#include "box/box_listenable.h"
-#include "brimlo_impl.h"
-#include "util/errors.h"
+#include "brimlo/box/box_listenable.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

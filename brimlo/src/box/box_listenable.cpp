@@ -1,6 +1,6 @@
-#include "box/box_listenable.h"
+#include "brimlo/box/box_listenable.h"
 
-#include "box/box_base_impl.h"
+#include "brimlo/box/box_base_impl.h"
 
 namespace brimlo {
 

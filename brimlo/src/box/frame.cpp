@@ -1,4 +1,4 @@
-#include "box/frame.h"
+#include "brimlo/box/frame.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "box/frame_index.h"
+#include "brimlo/box/frame_index.h"
 
 namespace brimlo {
 

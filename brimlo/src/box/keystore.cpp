@@ -1,12 +1,12 @@
-#include "box/keystore.h"
+#include "brimlo/box/keystore.h"
 
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
 
-#include "box/box_base_impl.h"
-#include "object/brimlo_object.h"
-#include "util/errors.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/object/brimlo_object.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

@@ -1,4 +1,4 @@
-#include "crypto/crc32.h"
+#include "brimlo/crypto/crc32.h"
 
 #include <array>
 #include <bit>

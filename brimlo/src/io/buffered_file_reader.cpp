@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "util/errors.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

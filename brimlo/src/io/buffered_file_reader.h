@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "io/file_system.h"
+#include "brimlo/io/file_system.h"
 
 namespace brimlo {
 

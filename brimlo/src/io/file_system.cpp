@@ -1,4 +1,4 @@
-#include "io/file_system.h"
+#include "brimlo/io/file_system.h"
 
 namespace brimlo {
 

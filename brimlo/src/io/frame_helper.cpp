@@ -1,15 +1,14 @@
-#include "io/frame_helper.h"
+#include "brimlo/io/frame_helper.h"
 
 #include <algorithm>
 
-#include "binary/binary_reader_impl.h"
-#include "box/keystore.h"
+#include "brimlo/binary/binary_reader_impl.h"
+#include "brimlo/binary/frame_layout.h"
+#include "brimlo/box/keystore.h"
 #include "io/buffered_file_reader.h"
 
 namespace brimlo {
 namespace {
-
-constexpr std::size_t kLengthFieldSize = 4;
 
 std::uint32_t frameLengthAt(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -25,9 +24,9 @@ FrameHelper::Replayed FrameHelper::replay(std::span<const std::uint8_t> bytes, s
     const std::size_t at = reader.usedBytes();
     if (!final) {
       const std::size_t available = bytes.size() - at;
-      if (available < kLengthFieldSize) break;
+      if (available < kFrameLengthSize) break;
       const std::uint32_t length = frameLengthAt(bytes.data() + at);
-      if (length >= 8 && length > available) break;
+      if (length >= kMinFrameLength && length > available) break;
     }
     FramePtr frame = reader.readFrame(fileOffset + static_cast<std::int64_t>(at));
     if (!frame) return {at, true};
@@ -63,8 +62,8 @@ std::int64_t FrameIoHelper::framesFromFile(const std::string& path, Keystore& ke
     // The next frame runs past the window: load it whole, unless the file is
     // too short to hold it, which makes it the cut-off tail.
     const std::uint64_t next = at + result.consumed;
-    if (reader.availableBytes() < kLengthFieldSize) {
-      wanted = kLengthFieldSize;
+    if (reader.availableBytes() < kFrameLengthSize) {
+      wanted = kFrameLengthSize;
       continue;
     }
     const std::uint32_t length = frameLengthAt(reader.unread().data());

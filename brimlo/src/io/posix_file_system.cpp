@@ -9,8 +9,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "io/file_system.h"
-#include "util/errors.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
-#include "io/file_system.h"
-#include "util/errors.h"
-#include "util/windows_api.h"
-#include "util/windows_text.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/util/errors.h"
+#include "brimlo/util/windows_api.h"
+#include "brimlo/util/windows_text.h"
 
 namespace brimlo {
 namespace {

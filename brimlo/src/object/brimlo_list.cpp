@@ -1,9 +1,9 @@
-#include "object/brimlo_list.h"
+#include "brimlo/object/brimlo_list.h"
 
-#include "box/box_base_impl.h"
-#include "object/brimlo_object.h"
-#include "registry/type_registry.h"
-#include "util/errors.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/object/brimlo_object.h"
+#include "brimlo/registry/type_registry.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

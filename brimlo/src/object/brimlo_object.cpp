@@ -1,8 +1,8 @@
-#include "object/brimlo_object.h"
+#include "brimlo/object/brimlo_object.h"
 
-#include "box/box_base_impl.h"
-#include "object/brimlo_list.h"
-#include "util/errors.h"
+#include "brimlo/box/box_base_impl.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

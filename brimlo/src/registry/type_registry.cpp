@@ -1,11 +1,11 @@
-#include "registry/type_registry.h"
+#include "brimlo/registry/type_registry.h"
 
 #include <algorithm>
 #include <iostream>
 #include <string>
 
-#include "binary/type_ids.h"
-#include "util/errors.h"
+#include "brimlo/binary/type_ids.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

@@ -1,4 +1,4 @@
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace brimlo {
 

@@ -1,9 +1,9 @@
-#include "util/box_key.h"
+#include "brimlo/util/box_key.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "util/utf8.h"
+#include "brimlo/util/utf8.h"
 
 namespace brimlo {
 

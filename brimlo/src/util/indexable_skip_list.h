@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/errors.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

@@ -1,4 +1,4 @@
-#include "util/utf8.h"
+#include "brimlo/util/utf8.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #ifdef _WIN32
 
-#include "util/windows_text.h"
+#include "brimlo/util/windows_text.h"
 
-#include "util/windows_api.h"
+#include "brimlo/util/windows_api.h"
 
 namespace brimlo::windows {
 

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "brimlo_impl.h"
+#include "brimlo/brimlo_impl.h"
+#include "brimlo/crypto/crc32.h"
+#include "brimlo/object/brimlo_list.h"
+#include "brimlo/util/async.h"
 #include "child_process.h"
-#include "crypto/crc32.h"
 #include "file_test_support.h"
 #include "json_output.h"
 #include "models/producto.h"
 #include "models/register_adapters.h"
 #include "models/sale.h"
 #include "models/settings.h"
-#include "object/brimlo_list.h"
-#include "util/async.h"
 
 namespace {
 

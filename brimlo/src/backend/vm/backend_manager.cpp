@@ -1,9 +1,9 @@
-#include "backend/vm/backend_manager.h"
+#include "brimlo/backend/vm/backend_manager.h"
 
 #include <iostream>
 
 #include "backend/vm/storage_backend_vm.h"
-#include "util/errors.h"
+#include "brimlo/util/errors.h"
 
 namespace brimlo {
 

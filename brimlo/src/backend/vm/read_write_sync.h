@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "util/async.h"
+#include "brimlo/util/async.h"
 
 namespace brimlo {
 

@@ -4,11 +4,11 @@
 #include <exception>
 #include <iostream>
 
-#include "binary/binary_writer_impl.h"
-#include "box/keystore.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/box/keystore.h"
+#include "brimlo/util/errors.h"
 #include "io/buffered_file_reader.h"
 #include "io/buffered_file_writer.h"
-#include "util/errors.h"
 
 namespace brimlo {
 namespace {

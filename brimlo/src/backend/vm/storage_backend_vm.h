@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "backend/storage_backend.h"
 #include "backend/vm/read_write_sync.h"
-#include "binary/binary_writer_impl.h"
-#include "io/file_system.h"
-#include "io/frame_helper.h"
+#include "brimlo/backend/storage_backend.h"
+#include "brimlo/binary/binary_writer_impl.h"
+#include "brimlo/io/file_system.h"
+#include "brimlo/io/frame_helper.h"
 
 namespace brimlo {
 
