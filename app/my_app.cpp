@@ -6,12 +6,14 @@
 #include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <stdexcept>
 
 #include "app_config.h"
 #include "app_types.h"
 #include "brimlo_impl.h"
 #include "models/producto.h"
+#include "screens/automatic_backup.h"
 #include "screens/start_up_error.h"
 #include "start_up.h"
 #include "widgets/accessible_items.h"
@@ -129,5 +131,26 @@ bool MyApp::showStartUpError(QQmlApplicationEngine& engine, StartUpError& failur
 }
 
 void MyApp::showMessage(const QString& text, const QString& kind) { emit messageRequested(text, kind); }
+
+void MyApp::salesShown(QQuickWindow* window) {
+  if (salesShown_ || !window) return;
+  salesShown_ = true;
+  // frameSwapped comes from the render thread; queued, it arrives here.
+  connect(window, &QQuickWindow::frameSwapped, this, &MyApp::firstCardsShown,
+          Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  window->update();
+}
+
+void MyApp::setAutomaticBackup(AutomaticBackup* backup) {
+  if (automaticBackup_) {
+    disconnect(this, nullptr, automaticBackup_, nullptr);
+    disconnect(automaticBackup_, nullptr, this, nullptr);
+  }
+  automaticBackup_ = backup;
+  if (!backup) return;
+  connect(this, &MyApp::firstCardsShown, backup, &AutomaticBackup::start);
+  connect(backup, &AutomaticBackup::failed, this, [this](const QString& message) { showMessage(message, "error"); });
+  connect(backup, &AutomaticBackup::written, this, &MyApp::automaticBackupWritten);
+}
 
 }  // namespace quilvo

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QQuickWindow>
 #include <QString>
 #include <QTranslator>
 #include <QUrl>
@@ -21,6 +22,7 @@ class QCoreApplication;
 namespace quilvo {
 
 class StartUpError;
+class AutomaticBackup;
 
 /// The application object: title, language settings, the route table with
 /// its navigator, and the window's message bar. It has no state of its own
@@ -38,6 +40,8 @@ class StartUpError;
 ///       icon), "alert" (red, text only) or "" (neutral). It belongs to the
 ///       window, so it stays visible while the screen that asked for it
 ///       closes.
+///   MyApp.salesShown(window)        the sales screen's cards are known;
+///       the next frame of `window` shows them (see firstCardsShown)
 ///
 /// Exactly one MyApp may exist at a time; it must be created before QML first
 /// uses `MyApp` and outlive the QML engine's use of it. `platform` must
@@ -99,8 +103,23 @@ class MyApp : public QObject {
 
   Q_INVOKABLE void showMessage(const QString& text, const QString& kind = QString());
 
+  /// The first call (later ones do nothing) waits for the next frame of
+  /// `window` and then emits firstCardsShown.
+  Q_INVOKABLE void salesShown(QQuickWindow* window);
+
+  /// Starts `backup` once the first frame with cards has shown and shows its
+  /// failures on the window's message bar. `backup` must outlive this object;
+  /// nullptr (the default) makes no automatic copies.
+  void setAutomaticBackup(AutomaticBackup* backup);
+  AutomaticBackup* automaticBackup() const { return automaticBackup_; }
+
  signals:
   void messageRequested(const QString& text, const QString& kind);
+  /// Once per process: the first frame showing the sales screen's cards (or
+  /// its empty state) was drawn.
+  void firstCardsShown();
+  /// The automatic backup wrote a copy (for the settings screen's line).
+  void automaticBackupWritten();
   void newsUrlChanged();
 
  private:
@@ -108,6 +127,8 @@ class MyApp : public QObject {
   Platform& platform_;
   Navigator* navigator_;
   QUrl newsUrl_;
+  bool salesShown_ = false;
+  AutomaticBackup* automaticBackup_ = nullptr;
   std::vector<std::unique_ptr<QTranslator>> translators_;
 };
 
