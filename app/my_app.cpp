@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 #include <stdexcept>
 
 #include "app_config.h"
@@ -136,9 +137,16 @@ void MyApp::salesShown(QQuickWindow* window) {
   if (salesShown_ || !window) return;
   salesShown_ = true;
   // frameSwapped comes from the render thread; queued, it arrives here.
-  connect(window, &QQuickWindow::frameSwapped, this, &MyApp::firstCardsShown,
+  connect(window, &QQuickWindow::frameSwapped, this, &MyApp::announceFirstCards,
           Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  QTimer::singleShot(kFirstCardsFallbackMs, this, &MyApp::announceFirstCards);
   window->update();
+}
+
+void MyApp::announceFirstCards() {
+  if (firstCardsAnnounced_) return;
+  firstCardsAnnounced_ = true;
+  emit firstCardsShown();
 }
 
 void MyApp::setAutomaticBackup(AutomaticBackup* backup) {

@@ -104,8 +104,10 @@ class MyApp : public QObject {
   Q_INVOKABLE void showMessage(const QString& text, const QString& kind = QString());
 
   /// The first call (later ones do nothing) waits for the next frame of
-  /// `window` and then emits firstCardsShown.
+  /// `window` and then emits firstCardsShown; a window that draws no frame
+  /// (minimised at start) gets it after kFirstCardsFallbackMs.
   Q_INVOKABLE void salesShown(QQuickWindow* window);
+  static constexpr int kFirstCardsFallbackMs = 10'000;
 
   /// Starts `backup` once the first frame with cards has shown and shows its
   /// failures on the window's message bar. `backup` must outlive this object;
@@ -127,7 +129,10 @@ class MyApp : public QObject {
   Platform& platform_;
   Navigator* navigator_;
   QUrl newsUrl_;
+  void announceFirstCards();
+
   bool salesShown_ = false;
+  bool firstCardsAnnounced_ = false;
   AutomaticBackup* automaticBackup_ = nullptr;
   std::vector<std::unique_ptr<QTranslator>> translators_;
 };

@@ -44,6 +44,15 @@ void prune(brimlo::FileSystem& fileSystem, const std::string& folder, const std:
   }
 }
 
+/// The ending of a copy being written.
+constexpr char kUnfinishedEnding[] = ".part";
+
+void syncToDisk(brimlo::FileSystem& fileSystem, const std::string& path) {
+  const std::unique_ptr<brimlo::File> file = fileSystem.open(path, brimlo::OpenMode::Append);
+  file->sync();
+  file->close();
+}
+
 void removeQuietly(brimlo::FileSystem& fileSystem, const std::string& path) {
   try {
     if (fileSystem.exists(path)) fileSystem.remove(path);
@@ -99,15 +108,22 @@ BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::st
   const std::string folder = automaticBackupFolder(documentsDir);
   fileSystem.createDirectories(folder);
   const std::string zipPath = folder + "/" + backupFileName(businessName, now).toStdString();
+  // Written under another name and moved into place once it has read back
+  // and reached the disk, so that a copy cut short (a failure, a crash, a
+  // power cut) never passes for today's or pushes a good one out.
+  const std::string unfinished = zipPath + kUnfinishedEnding;
   BackupOutcome outcome;
   try {
-    outcome = writeBackup(fileSystem, documentsDir, zipPath);
+    outcome = writeBackup(fileSystem, documentsDir, unfinished);
     if (outcome.files.empty()) throw std::runtime_error("no database file was found");
+    syncToDisk(fileSystem, unfinished);
+    fileSystem.renameOver(unfinished, zipPath);
+    fileSystem.syncDirectory(folder);
   } catch (...) {
-    // A copy that does not read back is no copy, and would pass for today's.
-    removeQuietly(fileSystem, zipPath);
+    removeQuietly(fileSystem, unfinished);
     throw;
   }
+  outcome.zipPath = zipPath;
   prune(fileSystem, folder, zipPath);
   return outcome;
 }

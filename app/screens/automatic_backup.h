@@ -67,11 +67,13 @@ QString lastAutomaticBackupLine(const std::vector<AutomaticBackupFile>& backups)
 
 /// Writes a copy of the database files of `documentsDir` into its automatic
 /// folder (created when missing) under backupFileName(businessName, now),
-/// with writeBackup's read-back. Only once the copy has passed it are the
-/// older backup files beyond the newest kAutomaticBackupsKept deleted (the
-/// new copy always stays; a file that cannot be deleted stays too). A copy
-/// that fails, or that found no database file, is deleted itself and the
-/// failure thrown; nothing else is deleted then. Off the UI thread.
+/// with writeBackup's read-back. The copy is written as "<name>.part" and
+/// given its name only once it has passed the read-back and been flushed to
+/// disk; only then are the older backup files beyond the newest
+/// kAutomaticBackupsKept deleted (the new copy always stays; a file that
+/// cannot be deleted stays too). A copy that fails, or that found no
+/// database file, is deleted itself and the failure thrown; nothing else is
+/// deleted then. Off the UI thread.
 BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::string& documentsDir,
                                    const QString& businessName, const QDateTime& now);
 

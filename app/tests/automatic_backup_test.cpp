@@ -12,6 +12,7 @@
 #include <QTest>
 #include <cerrno>
 
+#include "io/fault_injecting_file_system.h"
 #include "io/forwarding_file_system.h"
 #include "models/settings.h"
 #include "start_up.h"
@@ -238,7 +239,17 @@ class AutomaticBackupTest : public QObject {
     QCOMPARE(folderEntries(env), expected);
   }
 
-  void aCopyThatFailsItsReadBackDeletesNothing() {
+  // However the new copy fails, no file of the folder is touched and none
+  // passes for today's copy.
+  void aFailedCopyDeletesNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("reads back other bytes") << "damaged";
+    QTest::newRow("disk full in the middle") << "short write";
+    QTest::newRow("cannot be given its name") << "rename";
+    QTest::newRow("cannot be flushed") << "sync";
+  }
+  void aFailedCopyDeletesNothing() {
+    QFETCH(QString, fault);
     AppTestEnvironment env;
     seedOneSale(env);
     QVERIFY(QDir().mkpath(folderOf(env)));
@@ -247,16 +258,36 @@ class AutomaticBackupTest : public QObject {
       old << QStringLiteral("Quilvo_backup_2024-01-%1_10-00-00.zip").arg(day, 2, 10, QChar('0'));
     for (const QString& name : old) touch(folderOf(env) + "/" + name);
     const QDateTime now = QDateTime::fromString("2024-02-01T12:00:00", Qt::ISODate);
-    DamagingFileSystem disk(brimlo::FileSystem::native(), "_backup_2024-02-01");
+    const std::string newCopy = "_backup_2024-02-01";
+    DamagingFileSystem disk(brimlo::FileSystem::native(), fault == "damaged" ? newCopy : "");
+    brimlo::FaultInjectingFileSystem faulty(disk);
+    if (fault == "short write") faulty.shortWriteNth(2, 10, newCopy);
+    if (fault == "rename") faulty.failNth(brimlo::FaultOp::Rename, 1, newCopy);
+    if (fault == "sync") faulty.failNth(brimlo::FaultOp::Sync, 1, newCopy);
     QVERIFY_THROWS_EXCEPTION(std::exception,
-                             writeAutomaticBackup(disk, env.documentsDir().toStdString(), "Quilvo", now));
-    QVERIFY(disk.damagedOpens > 0);
-    // The failed copy is gone too: it would pass for today's.
+                             writeAutomaticBackup(faulty, env.documentsDir().toStdString(), "Quilvo", now));
+    QVERIFY(faulty.allFired());
+    QVERIFY(fault != "damaged" || disk.damagedOpens > 0);
     QCOMPARE(folderEntries(env), old);
-    // Once it reads back, the eleventh copy pushes out the oldest.
+    // Once it succeeds, the eleventh copy pushes out the oldest.
     disk.damagedPart.clear();
-    writeAutomaticBackup(disk, env.documentsDir().toStdString(), "Quilvo", now);
+    writeAutomaticBackup(faulty, env.documentsDir().toStdString(), "Quilvo", now);
     QCOMPARE(folderEntries(env), old.mid(1) + QStringList{"Quilvo_backup_2024-02-01_12-00-00.zip"});
+  }
+
+  // A program left open over midnight makes the next day's copy itself.
+  void aProgramLeftOpenCopiesAgainTheNextDay() {
+    AppTestEnvironment env;
+    seedOneSale(env);
+    TestClock clock{QDateTime(QDate(2024, 5, 6), QTime(9, 0))};
+    AutomaticBackup backup(brimlo::Brimlo(), env.platform(), clock.clock());
+    QCOMPARE(env.await(backup.checkNow()), Outcome::Written);
+    clock.now = QDateTime(QDate(2024, 5, 6), QTime(23, 59));
+    QCOMPARE(env.await(backup.checkNow()), Outcome::AlreadyMadeToday);
+    clock.now = QDateTime(QDate(2024, 5, 7), QTime(0, 1));
+    QCOMPARE(env.await(backup.checkNow()), Outcome::Written);
+    QCOMPARE(backupsIn(env),
+             QStringList({"Quilvo_backup_2024-05-06_09-00-00.zip", "Quilvo_backup_2024-05-07_00-01-00.zip"}));
   }
 
   void failureReasons_data() {
