@@ -52,6 +52,18 @@ void touch(const QString& path) {
     throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+/// `count` copies named `shop` of the first days of January 2024 in the
+/// automatic folder, oldest first.
+QStringList placeOldCopies(AppTestEnvironment& env, const QString& shop, int count) {
+  if (!QDir().mkpath(folderOf(env))) throw std::runtime_error("cannot create the automatic folder");
+  QStringList names;
+  for (int day = 1; day <= count; ++day) {
+    names << QStringLiteral("%1_backup_2024-01-%2_10-00-00.zip").arg(shop).arg(day, 2, 10, QChar('0'));
+    touch(folderOf(env) + "/" + names.back());
+  }
+  return names;
+}
+
 /// A disk that gives back other bytes than were written to the files whose
 /// path holds `damagedPart`, as a failing USB stick does.
 class DamagingFileSystem : public brimlo::ForwardingFileSystem {
@@ -221,12 +233,9 @@ class AutomaticBackupTest : public QObject {
   void keepsTheNewestTenAndNothingElse() {
     AppTestEnvironment env;
     seedOneSale(env);
-    QVERIFY(QDir().mkpath(folderOf(env)));
-    QStringList old;
-    for (int day = 1; day <= 12; ++day)
-      old << QStringLiteral("Tienda_backup_2024-01-%1_10-00-00.zip").arg(day, 2, 10, QChar('0'));
+    const QStringList old = placeOldCopies(env, "Tienda", 12);
     const QStringList others = {"notas.txt", "copia.zip", "Tienda_backup_2024-01-20.zip", "Tienda_backup_x.zip"};
-    for (const QString& name : old + others) touch(folderOf(env) + "/" + name);
+    for (const QString& name : others) touch(folderOf(env) + "/" + name);
     // A folder of the pattern is not a file: never touched.
     QVERIFY(QDir().mkpath(folderOf(env) + "/Tienda_backup_2024-01-01_09-00-00.zip"));
 
@@ -252,11 +261,7 @@ class AutomaticBackupTest : public QObject {
     QFETCH(QString, fault);
     AppTestEnvironment env;
     seedOneSale(env);
-    QVERIFY(QDir().mkpath(folderOf(env)));
-    QStringList old;
-    for (int day = 1; day <= 10; ++day)
-      old << QStringLiteral("Quilvo_backup_2024-01-%1_10-00-00.zip").arg(day, 2, 10, QChar('0'));
-    for (const QString& name : old) touch(folderOf(env) + "/" + name);
+    const QStringList old = placeOldCopies(env, "Quilvo", 10);
     const QDateTime now = QDateTime::fromString("2024-02-01T12:00:00", Qt::ISODate);
     const std::string newCopy = "_backup_2024-02-01";
     DamagingFileSystem disk(brimlo::FileSystem::native(), fault == "damaged" ? newCopy : "");
