@@ -27,7 +27,9 @@ std::vector<AutomaticBackupFile> newestFirst(std::vector<AutomaticBackupFile> fi
   return files;
 }
 
-/// Deletes the backup files beyond the newest `kept`, never `keep`.
+/// Deletes the backup files of `folder` beyond the newest
+/// kAutomaticBackupsKept, counting `keep` (the copy just made) among them
+/// whatever its stamp, so that a clock set wrong never costs the new copy.
 void prune(brimlo::FileSystem& fileSystem, const std::string& folder, const std::string& keep) {
   std::size_t kept = 1;  // `keep` itself
   for (const AutomaticBackupFile& file : listAutomaticBackups(folder)) {
@@ -115,7 +117,7 @@ BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::st
   BackupOutcome outcome;
   try {
     outcome = writeBackup(fileSystem, documentsDir, unfinished);
-    if (outcome.files.empty()) throw std::runtime_error("no database file was found");
+    if (outcome.files.empty()) throw std::runtime_error("no se encontró ningún archivo de la base de datos");
     syncToDisk(fileSystem, unfinished);
     fileSystem.renameOver(unfinished, zipPath);
     fileSystem.syncDirectory(folder);
@@ -129,21 +131,38 @@ BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::st
 }
 
 QString backupFailureReason(const std::exception_ptr& failure) {
+  // The file layer's codes: GetLastError() on Windows, errno elsewhere.
+#ifdef _WIN32
+  constexpr int kAccessDenied = 5, kSharingViolation = 32, kLockViolation = 33, kHandleDiskFull = 39, kDiskFull = 112,
+                kWriteProtect = 19;
+#endif
   try {
     std::rethrow_exception(failure);
   } catch (const brimlo::FileSystemError& error) {
     switch (error.code()) {
+#ifdef _WIN32
+      case kDiskFull:
+      case kHandleDiskFull:
+        return QStringLiteral("no queda espacio en el disco");
+      case kAccessDenied:
+      case kWriteProtect:
+        return QStringLiteral("no hay permiso para escribir en ") + folderOf(error.path());
+      case kSharingViolation:
+      case kLockViolation:
+        return QStringLiteral("otro programa está usando el archivo");
+#else
       case ENOSPC:
         return QStringLiteral("no queda espacio en el disco");
       case EACCES:
       case EPERM:
       case EROFS:
         return QStringLiteral("no hay permiso para escribir en ") + folderOf(error.path());
+#endif
       default:
-        return QString::fromStdString(error.what());
+        return QString::fromUtf8(error.what());
     }
   } catch (const std::exception& error) {
-    return QString::fromStdString(error.what());
+    return QString::fromUtf8(error.what());
   } catch (...) {
     return QString::fromStdString(describeError(failure));
   }

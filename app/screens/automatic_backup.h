@@ -77,7 +77,9 @@ QString lastAutomaticBackupLine(const std::vector<AutomaticBackupFile>& backups)
 BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::string& documentsDir,
                                    const QString& businessName, const QDateTime& now);
 
-/// The short Spanish reason of a failed copy, for the user's message bar.
+/// The short Spanish reason of a failed copy, for the user's message bar: a
+/// full disk, a refused write (naming the folder) and, on Windows, a file
+/// held by another program in words; anything else the system's own text.
 QString backupFailureReason(const std::exception_ptr& failure);
 
 /// The business name that names the automatic copies: the stored record's,
