@@ -112,6 +112,9 @@ class AutomaticBackup : public QObject {
 
  public:
   using Clock = std::function<QDateTime()>;
+  /// What a check did. AlreadyMadeToday: the folder holds a copy of today,
+  /// or this object already made or tried one today. Running: a check was
+  /// still running, this one did nothing.
   enum class Outcome { Written, AlreadyMadeToday, NothingToCopy, Failed, Running };
 
   /// `clock` gives the local time (QDateTime::currentDateTime by default).
