@@ -23,6 +23,11 @@ inline constexpr char kNewsUrl[] = "https://descargas.quilvoventas.es/novedades/
 /// enough that the spinner does not stay.
 inline constexpr int kNewsTimeoutMs = 15000;
 
+/// The folder inside the documents directory that holds the automatic copies
+/// of the database (screens/automatic_backup.h); the restore's file dialog
+/// offers it beside the documents folder.
+inline constexpr char kAutomaticBackupFolder[] = "Copias automáticas";
+
 /// The drawer's mail link: "mailto:" followed by the contact address.
 inline QUrl contactMailLink() { return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(kContactEmail)); }
 

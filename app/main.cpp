@@ -6,7 +6,8 @@
 // and exits with status 0. Otherwise, strictly one after another: the engine
 // is rooted in the user's documents directory, the record codecs are
 // registered, the boxes "settings", "products" and "sales" are opened, and the
-// window opens on route "/". A failure of these steps shows no main window:
+// window opens on route "/"; once its first cards have shown, the day's
+// automatic copy of the database is made off the UI thread. A failure of these steps shows no main window:
 // it is printed, a Spanish error window names the file and how to get the
 // data back, and the program ends with status 1 once that window is closed.
 
@@ -22,6 +23,7 @@
 #include "platform/qt_event_loop.h"
 #include "platform/qt_platform.h"
 #include "platform/single_instance.h"
+#include "screens/automatic_backup.h"
 #include "screens/start_up_error.h"
 #include "start_up.h"
 
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
     for (QObject* root : engine.rootObjects())
       if (auto* window = qobject_cast<QWindow*>(root)) quilvo::raiseWindow(*window);
   });
+
+  // The day's copy of the database, once the first cards have shown.
+  quilvo::AutomaticBackup automaticBackup(brimlo::Brimlo(), platform);
+  myApp.setAutomaticBackup(&automaticBackup);
 
   quilvo::StartUpProgress progress;
   std::unique_ptr<quilvo::StartUpError> failure;

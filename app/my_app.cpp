@@ -6,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QtDebug>
 #include <stdexcept>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "app_types.h"
 #include "brimlo/brimlo_impl.h"
 #include "models/producto.h"
+#include "screens/automatic_backup.h"
 #include "screens/start_up_error.h"
 #include "start_up.h"
 #include "widgets/accessible_items.h"
@@ -155,6 +158,34 @@ void MyApp::forgetUndo() {
   undoOwner_.clear();
   undo_ = QJSValue();
   emit undoOfferedChanged();
+}
+
+void MyApp::salesShown(QQuickWindow* window) {
+  if (salesShown_ || !window) return;
+  salesShown_ = true;
+  // frameSwapped comes from the render thread; queued, it arrives here.
+  connect(window, &QQuickWindow::frameSwapped, this, &MyApp::announceFirstCards,
+          Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+  QTimer::singleShot(kFirstCardsFallbackMs, this, &MyApp::announceFirstCards);
+  window->update();
+}
+
+void MyApp::announceFirstCards() {
+  if (firstCardsAnnounced_) return;
+  firstCardsAnnounced_ = true;
+  emit firstCardsShown();
+}
+
+void MyApp::setAutomaticBackup(AutomaticBackup* backup) {
+  if (automaticBackup_) {
+    disconnect(this, nullptr, automaticBackup_, nullptr);
+    disconnect(automaticBackup_, nullptr, this, nullptr);
+  }
+  automaticBackup_ = backup;
+  if (!backup) return;
+  connect(this, &MyApp::firstCardsShown, backup, &AutomaticBackup::start);
+  connect(backup, &AutomaticBackup::failed, this, [this](const QString& message) { showMessage(message, "error"); });
+  connect(backup, &AutomaticBackup::written, this, &MyApp::automaticBackupWritten);
 }
 
 }  // namespace quilvo

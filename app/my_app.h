@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QString>
 #include <QTranslator>
 #include <QUrl>
@@ -23,6 +24,7 @@ class QCoreApplication;
 namespace quilvo {
 
 class StartUpError;
+class AutomaticBackup;
 
 /// The application object: title, language settings, the route table with
 /// its navigator, and the window's message bar. It has no state of its own
@@ -44,6 +46,8 @@ class StartUpError;
 ///       "Deshacer" (Ctrl+Z) until it goes or another message replaces it;
 ///       pressed, it runs `undo` once, if `owner` still lives.
 ///   MyApp.undoOffered / MyApp.undo() / MyApp.forgetUndo()  for the bar.
+///   MyApp.salesShown(window)        the sales screen's cards are known;
+///       the next frame of `window` shows them (see firstCardsShown)
 ///
 /// Exactly one MyApp may exist at a time; it must be created before QML first
 /// uses `MyApp` and outlive the QML engine's use of it. `platform` must
@@ -114,8 +118,25 @@ class MyApp : public QObject {
   /// The message has gone: what it offered to undo stands.
   Q_INVOKABLE void forgetUndo();
 
+  /// The first call (later ones do nothing) waits for the next frame of
+  /// `window` and then emits firstCardsShown; a window that draws no frame
+  /// (minimised at start) gets it after kFirstCardsFallbackMs.
+  Q_INVOKABLE void salesShown(QQuickWindow* window);
+  static constexpr int kFirstCardsFallbackMs = 10'000;
+
+  /// Starts `backup` once the first frame with cards has shown and shows its
+  /// failures on the window's message bar. `backup` must outlive this object;
+  /// nullptr (the default) makes no automatic copies.
+  void setAutomaticBackup(AutomaticBackup* backup);
+  AutomaticBackup* automaticBackup() const { return automaticBackup_; }
+
  signals:
   void messageRequested(const QString& text, const QString& kind);
+  /// Once per process: the first frame showing the sales screen's cards (or
+  /// its empty state) was drawn.
+  void firstCardsShown();
+  /// The automatic backup wrote a copy (for the settings screen's line).
+  void automaticBackupWritten();
   void newsUrlChanged();
   void undoOfferedChanged();
 
@@ -126,6 +147,11 @@ class MyApp : public QObject {
   QUrl newsUrl_;
   QPointer<QObject> undoOwner_;
   QJSValue undo_;
+  void announceFirstCards();
+
+  bool salesShown_ = false;
+  bool firstCardsAnnounced_ = false;
+  AutomaticBackup* automaticBackup_ = nullptr;
   std::vector<std::unique_ptr<QTranslator>> translators_;
 };
 

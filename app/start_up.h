@@ -18,6 +18,8 @@ inline constexpr const char* kSalesBox = "sales";
 
 /// The key of the one settings record in box "settings".
 inline constexpr const char* kSettingsKey = "userSettings";
+/// The business name while no settings record is stored.
+inline constexpr const char* kDefaultBusinessName = "Quilvo";
 
 /// How far start-up got, filled in as it goes, so that a failure can name
 /// the file it was reading.

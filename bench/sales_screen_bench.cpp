@@ -7,6 +7,8 @@
 //   sales_screen_bench --startup DIR   child: start-up on DIR to the first frame
 //   sales_screen_bench --window DIR    child: start-up on DIR, then a session
 //                                      of typing, filtering and deleting
+//   sales_screen_bench --daily-copy DIR  child: start-up on DIR until the
+//                                      day's automatic copy is written
 //   sales_screen_bench --fill DIR N    writes N sales into DIR's boxes
 //   sales_screen_bench --screen DIR    the screen's figures on DIR's boxes
 //
@@ -18,9 +20,11 @@
 // re-filter should fit in one. For 1,000,000 sales it then starts the program in a
 // real offscreen window, with a frame asked for every 16 ms, and prints the
 // longest gap between two frames and the time to the first frame with cards,
-// against the engine's bare reopen plus the start-up of an empty program.
+// against the engine's bare reopen plus the start-up of an empty program, and
+// the longest gap while the day's automatic copy of that ledger is written.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -49,6 +53,7 @@
 #include "my_app.h"
 #include "platform/fake_platform.h"
 #include "platform/qt_event_loop.h"
+#include "screens/automatic_backup.h"
 #include "screens/sales_screen.h"
 #include "start_up.h"
 
@@ -311,6 +316,11 @@ void windowFigures(const QString& full, std::size_t count) {
               session["sessionGapBusy"]);
   std::printf("  most UI-thread work between two frames             %8.1f / %.1f ms (load / session)\n",
               session["loadMostBusy"], session["sessionMostBusy"]);
+  auto copy = medianChildFigures({"--daily-copy", full}, kRuns);
+  std::printf("  longest gap between frames while the day's copy runs %6.1f ms (target 50; the copy took %.0f ms)\n",
+              copy["copyGap"], copy["copyMs"]);
+  std::printf("    of which the UI thread ran / most UI-thread work  %8.1f / %.1f ms\n", copy["copyGapBusy"],
+              copy["copyMostBusy"]);
   std::printf("  machine load (1-minute average) at the end         %8.2f on %d cores\n", loadAverage(),
               QThread::idealThreadCount());
 }
@@ -410,14 +420,33 @@ class Session {
   int next_ = 0;
 };
 
-// Start-up to the first frame (`withSession` false), or on to the first frame
-// with cards and through a Session, asking for a frame every 16 ms.
-int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point start, bool withSession) {
+// What a --startup, --window or --daily-copy child runs to.
+enum class Child { FirstFrame, Session, DailyCopy };
+
+// Start-up to the first frame (FirstFrame), on to the first frame with cards
+// and through a Session (Session), or on until the automatic copy that starts
+// after the first cards is written (DailyCopy), asking for a frame every 16 ms.
+int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point start, Child child) {
+  const bool withSession = child == Child::Session;
   quilvo::QtEventLoop loop;
   brimlo::ScopedCurrentLoop engineLoop(loop);
   quilvo::FakePlatform fakes(dir.toStdString());
   quilvo::MyApp myApp(fakes.platform);
   myApp.applyApplicationSettings(app);
+  // Each run makes the day's copy anew.
+  QDir(QString::fromStdString(quilvo::automaticBackupFolder(dir.toStdString()))).removeRecursively();
+  quilvo::AutomaticBackup dailyCopy(brimlo::Brimlo(), fakes.platform);
+  double copyStart = -1, copyEnd = -1;
+  FrameGaps copyGaps;
+  if (child == Child::DailyCopy) {
+    myApp.setAutomaticBackup(&dailyCopy);
+    QObject::connect(&myApp, &quilvo::MyApp::firstCardsShown, &app, [&] { copyStart = msSince(start); });
+    QObject::connect(&dailyCopy, &quilvo::AutomaticBackup::written, &app, [&] { copyEnd = msSince(start); });
+    QObject::connect(&dailyCopy, &quilvo::AutomaticBackup::failed, &app, [](const QString& message) {
+      std::cerr << message.toStdString() << std::endl;
+      QCoreApplication::exit(1);
+    });
+  }
   QQmlApplicationEngine engine;
   double firstFrame = -1, cards = -1, indexed = -1, lastFrame = -1, lastBusy = 0;
   FrameGaps loadGaps, sessionGaps;
@@ -437,12 +466,15 @@ int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point sta
       const double busy = threadCpuMs();
       if (firstFrame < 0) {
         firstFrame = now;
-        if (!withSession) QCoreApplication::exit(0);
+        if (child == Child::FirstFrame) QCoreApplication::exit(0);
       } else {
         (sessionStarted ? sessionGaps : loadGaps).add(now - lastFrame, busy - lastBusy);
+        // Every frame gap that overlaps the copy.
+        if (copyStart >= 0 && lastFrame < (copyEnd < 0 ? now : copyEnd)) copyGaps.add(now - lastFrame, busy - lastBusy);
       }
       lastFrame = now;
       lastBusy = busy;
+      if (child == Child::DailyCopy && copyEnd >= 0 && now > copyEnd) QCoreApplication::exit(0);
       if (!withSession) return;
       if (!state) {
         QQuickItem* screen = findItem(window->contentItem(), "salesScreen");
@@ -459,7 +491,10 @@ int childStartUp(QGuiApplication& app, const QString& dir, Clock::time_point sta
   });
   const int code = app.exec();
   ticker.stop();
-  if (withSession) {
+  if (child == Child::DailyCopy) {
+    copyGaps.print("copy");
+    std::printf("copyMs %.3f\n", copyEnd - copyStart);
+  } else if (withSession) {
     std::printf("cards %.3f\nindexed %.3f\n", cards, indexed);
     loadGaps.print("load");
     sessionGaps.print("session");
@@ -479,8 +514,9 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == "--reopen") return childReopen(args[2]);
-  if (args.size() == 3 && args[1] == "--startup") return childStartUp(app, args[2], start, false);
-  if (args.size() == 3 && args[1] == "--window") return childStartUp(app, args[2], start, true);
+  if (args.size() == 3 && args[1] == "--startup") return childStartUp(app, args[2], start, Child::FirstFrame);
+  if (args.size() == 3 && args[1] == "--window") return childStartUp(app, args[2], start, Child::Session);
+  if (args.size() == 3 && args[1] == "--daily-copy") return childStartUp(app, args[2], start, Child::DailyCopy);
 
   quilvo::QtEventLoop loop;
   brimlo::ScopedCurrentLoop engineLoop(loop);

@@ -27,7 +27,8 @@ brimlo::Future<bool> QtUrlLauncher::launchUrl(const QUrl& url) {
   return brimlo::Future<bool>::ready(QDesktopServices::openUrl(url));
 }
 
-QtFileSelector::QtFileSelector(QStandardPaths::StandardLocation startIn) : startIn_(startIn) {
+QtFileSelector::QtFileSelector(QStandardPaths::StandardLocation startIn, QStringList shortcuts)
+    : startIn_(startIn), shortcuts_(std::move(shortcuts)) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
     throw std::runtime_error("file dialogs need a QApplication");
   }
@@ -44,7 +45,15 @@ brimlo::Future<std::optional<QString>> QtFileSelector::openFile(const std::vecto
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setDirectory(QStandardPaths::writableLocation(startIn_));
+  const QDir start(QStandardPaths::writableLocation(startIn_));
+  dialog->setDirectory(start.path());
+  if (!shortcuts_.isEmpty()) {
+    QList<QUrl> sidebar = dialog->sidebarUrls();
+    sidebar << QUrl::fromLocalFile(start.absolutePath());
+    for (const QString& folder : shortcuts_)
+      if (start.exists(folder)) sidebar << QUrl::fromLocalFile(start.absoluteFilePath(folder));
+    dialog->setSidebarUrls(sidebar);
+  }
   if (!filters.isEmpty()) dialog->setNameFilters(filters);
 
   brimlo::Promise<std::optional<QString>> promise;

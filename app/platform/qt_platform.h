@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "app_config.h"
 #include "platform/platform.h"
 
 namespace quilvo {
@@ -52,25 +53,29 @@ class QtShareService final : public ShareService {
 };
 
 /// A QFileDialog (native where the desktop has one), opened without blocking
-/// in the user's folder `startIn`. Needs a QApplication; registration fails
-/// without one.
+/// in the user's folder `startIn`. Its sidebar (where the dialog has one)
+/// offers `startIn` and those of its sub-folders `shortcuts` that exist when
+/// it opens. Needs a QApplication; registration fails without one.
 class QtFileSelector final : public FileSelector {
  public:
-  explicit QtFileSelector(QStandardPaths::StandardLocation startIn = QStandardPaths::DocumentsLocation);
+  explicit QtFileSelector(QStandardPaths::StandardLocation startIn = QStandardPaths::DocumentsLocation,
+                          QStringList shortcuts = {});
   brimlo::Future<std::optional<QString>> openFile(const std::vector<FileTypeGroup>& acceptedTypes) override;
 
  private:
   QStandardPaths::StandardLocation startIn_;
+  QStringList shortcuts_;
 };
 
 /// One file of the given extensions through the file-open dialog, which
-/// opens in the documents folder, where the backups are written.
+/// opens in the documents folder, where the backups are written, and offers
+/// the folder of the automatic copies beside it.
 class QtFilePicker final : public FilePicker {
  public:
   brimlo::Future<std::optional<QString>> pickFile(const QStringList& allowedExtensions) override;
 
  private:
-  QtFileSelector selector_;
+  QtFileSelector selector_{QStandardPaths::DocumentsLocation, {QString::fromUtf8(config::kAutomaticBackupFolder)}};
 };
 
 /// The extensions the image picker admits, under the filter name "Images".

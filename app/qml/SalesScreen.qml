@@ -23,6 +23,10 @@ Page {
         onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
         onUndoOffered: MyApp.offerUndo(salesState, () => salesState.undoDelete())
     }
+    // The next frame shows the cards: the program's start-up is over.
+    readonly property bool cardsKnown: salesState.ready && Window.window !== null
+    onCardsKnownChanged: if (cardsKnown) MyApp.salesShown(Window.window)
+    Component.onCompleted: if (cardsKnown) MyApp.salesShown(Window.window)
 
     // Every sale of the box, whatever the search and range show.
     SalesCsvExport {

@@ -25,6 +25,10 @@ Page {
         onErrorDialogRequested: message => dialog.show(false, "Error en Restauración", message, false)
         onSuccessDialogRequested: (title, message, reset) => dialog.show(true, title, message, reset)
     }
+    Connections {
+        target: MyApp
+        function onAutomaticBackupWritten() { settingsState.reloadAutomaticBackupLine() }
+    }
     // Reports stop as soon as the screen starts leaving.
     StackView.onDeactivating: settingsState.displayed = false
     StackView.onActivating: settingsState.displayed = true
@@ -261,9 +265,11 @@ Page {
                             }
                         }
                         Repeater {
-                            model: ["Los backups se guardan en la carpeta Download",
+                            // The automatic copy's line once the folder has been read.
+                            model: ["Los backups se guardan en la carpeta Documentos",
                                     "El restore reemplaza toda la base de datos actual",
                                     "La app se reiniciará automáticamente después del restore"]
+                                   .concat(settingsState.automaticBackupLine ? [settingsState.automaticBackupLine] : [])
                             RowLayout {
                                 required property string modelData
                                 Layout.fillWidth: true

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "automatic_backup.h"
 #include "brimlo/brimlo_impl.h"
 #include "database_backup.h"
 #include "database_files.h"
@@ -21,7 +22,6 @@ namespace {
 
 using Screen = QPointer<SettingsScreenState>;
 
-constexpr char kDefaultBusinessName[] = "Quilvo";
 constexpr int kBackupPauseMs = 100;
 
 QString errorText(const std::exception_ptr& error) { return QString::fromStdString(describeError(error)); }
@@ -94,6 +94,23 @@ brimlo::Future<CommittedRestore> commitInBackground(brimlo::FileSystem& fileSyst
   });
 }
 
+/// Deletes the staged files of a restore that will not be committed.
+brimlo::Future<RestoreRecovery> discardStagedInBackground(brimlo::FileSystem& fileSystem, std::string dir) {
+  return runInBackground<RestoreRecovery>([&fileSystem, dir] { return recoverInterruptedRestore(fileSystem, dir); });
+}
+
+/// The copy that lets a restore be undone; gives its failure, if any.
+brimlo::Future<std::exception_ptr> copyBeforeRestore(brimlo::FileSystem& fileSystem, std::string dir,
+                                                     QString businessName) {
+  const QDateTime now = QDateTime::currentDateTime();
+  try {
+    co_await writeAutomaticBackupInBackground(fileSystem, dir, businessName, now);
+  } catch (...) {
+    co_return std::current_exception();
+  }
+  co_return nullptr;
+}
+
 /// After a failed restore: whatever cannot be reopened stays closed, and the
 /// failure that ended the restore is the one reported.
 brimlo::Future<void> reopenQuietly(brimlo::BrimloImpl& root, Platform& platform) {
@@ -114,6 +131,7 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
   StagedRestore staged;
   CommittedRestore committed;
   QStringList boxLines;
+  std::exception_ptr copyFailure;
   try {
     chosen = co_await platform.filePicker().pickFile(zipOnly);
     if (!chosen) {
@@ -130,16 +148,34 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
         if (screen)
           screen->_showErrorSnackBar(QString::fromUtf8("No se encontraron archivos válidos de Brimlo en el ZIP"));
       } else {
+        // The data it replaces is copied first (with the boxes closed, so the
+        // copy is exactly what they held), so that every restore can be undone.
+        const bool hasData = !databaseIsEmpty(root);
+        const QString shopName = storedBusinessName(root);
         boxesClosed = true;
         co_await root.close();
-        committed = co_await commitInBackground(fileSystem, dir);
-        boxLines = co_await reopenBoxesAfterRestore(root, platform);
-        boxesClosed = false;
-        if (screen) {
-          screen->_showSuccessDialog(
-              QString::fromUtf8("Restauración Completa"),
-              restoreReport(committed.replacedFiles, staged.extractedNames, boxLines, committed.directoryLines), true);
+        if (hasData) copyFailure = co_await copyBeforeRestore(fileSystem, dir, shopName);
+        if (copyFailure) {
+          co_await discardStagedInBackground(fileSystem, dir);
+          boxLines = co_await reopenBoxesAfterRestore(root, platform);
+          boxesClosed = false;
+          if (screen) {
+            screen->_showErrorSnackBar(
+                QString::fromUtf8("No se pudo guardar una copia de los datos actuales; la restauración se canceló: ") +
+                writeFailureReason(copyFailure));
+          }
+        } else {
+          committed = co_await commitInBackground(fileSystem, dir);
+          boxLines = co_await reopenBoxesAfterRestore(root, platform);
+          boxesClosed = false;
+          if (screen) {
+            screen->_showSuccessDialog(
+                QString::fromUtf8("Restauración Completa"),
+                restoreReport(committed.replacedFiles, staged.extractedNames, boxLines, committed.directoryLines),
+                true);
+          }
         }
+        if (screen && hasData) reportUnhandledFailure(screen->refreshAutomaticBackupLine());
       }
     }
   } catch (...) {
@@ -177,7 +213,27 @@ void SettingsScreenState::setPlatform(Platform* platform) {
   if (platform == platform_) return;
   platform_ = platform;
   emit platformChanged();
+  reportUnhandledFailure(refreshAutomaticBackupLine());
 }
+
+brimlo::Future<void> SettingsScreenState::refreshAutomaticBackupLine() {
+  if (!platform_) co_return;
+  Screen self(this);
+  Platform& platform = *platform_;
+  std::string dir;
+  QString line;
+  try {
+    dir = co_await platform.documentsDirectory().path();
+    line = co_await lastAutomaticBackupLineInBackground(dir);
+  } catch (...) {
+    co_return;  // no documents directory: nothing to tell, and the backup says so
+  }
+  if (!self || line == self->automaticBackupLine_) co_return;
+  self->automaticBackupLine_ = line;
+  emit self->automaticBackupLineChanged();
+}
+
+void SettingsScreenState::reloadAutomaticBackupLine() { reportUnhandledFailure(refreshAutomaticBackupLine()); }
 
 void SettingsScreenState::setBusinessName(const QString& name) {
   if (name == businessName_) return;

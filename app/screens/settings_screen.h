@@ -32,6 +32,7 @@ class SettingsScreenState : public QObject {
   Q_PROPERTY(bool hasPicture READ hasPicture NOTIFY picturePathChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool displayed READ displayed WRITE setDisplayed NOTIFY displayedChanged)
+  Q_PROPERTY(QString automaticBackupLine READ automaticBackupLine NOTIFY automaticBackupLineChanged)
 
  public:
   explicit SettingsScreenState(QObject* parent = nullptr);
@@ -49,6 +50,14 @@ class SettingsScreenState : public QObject {
   void setBusy(bool busy);
   bool displayed() const noexcept { return displayed_; }
   void setDisplayed(bool displayed);
+  /// The information box's line on the newest automatic copy (see
+  /// lastAutomaticBackupLine); empty until the folder has been read, which
+  /// happens off the UI thread once the platform is set, after every copy of
+  /// the program's AutomaticBackup and after a restore.
+  const QString& automaticBackupLine() const noexcept { return automaticBackupLine_; }
+  /// Reads the folder again; the Future completes once the line is set.
+  brimlo::Future<void> refreshAutomaticBackupLine();
+  Q_INVOKABLE void reloadAutomaticBackupLine();
 
   /// Lets the user pick a picture; a cancelled choice changes nothing.
   brimlo::Future<void> _pickImage();
@@ -76,6 +85,7 @@ class SettingsScreenState : public QObject {
   void picturePathChanged();
   void busyChanged();
   void displayedChanged();
+  void automaticBackupLineChanged();
   /// The window's message bar: kind "success" or "error".
   void messageRequested(const QString& text, const QString& kind);
   /// Saving is done: the view closes the screen.
@@ -92,6 +102,7 @@ class SettingsScreenState : public QObject {
   QString picturePath_;
   bool busy_ = false;
   bool displayed_ = true;
+  QString automaticBackupLine_;
   brimlo::Future<void> operation_;
 };
 

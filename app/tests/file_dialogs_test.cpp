@@ -1,6 +1,7 @@
 // Where the file-open dialogs start: the restore's in the documents folder,
-// where the backups are written (typing a backup's bare name is enough), the
-// picture's in the pictures folder.
+// where the backups are written (typing a backup's bare name is enough), with
+// the folder of the automatic copies in its sidebar; the picture's in the
+// pictures folder.
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,23 @@ class FileDialogsTest : public QObject {
       QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(location)));
     // Qt's own dialog, the one a desktop without a native one shows.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  }
+
+  // The automatic copies are one click away, once the folder exists.
+  void restoreDialogOffersTheAutomaticCopies() {
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const QUrl copies = QUrl::fromLocalFile(documents.absoluteFilePath(QString::fromUtf8("Copias automáticas")));
+    for (bool folderExists : {false, true}) {
+      if (folderExists) QVERIFY(documents.mkpath(QString::fromUtf8("Copias automáticas")));
+      QtFilePicker files;
+      const brimlo::Future<std::optional<QString>> chosen = files.pickFile({"zip"});
+      QTRY_VERIFY(openDialog());
+      const QList<QUrl> sidebar = openDialog()->sidebarUrls();
+      QVERIFY(sidebar.contains(QUrl::fromLocalFile(documents.absolutePath())));
+      QCOMPARE(sidebar.contains(copies), folderExists);
+      openDialog()->reject();
+      QTRY_VERIFY(chosen.isReady());
+    }
   }
 
   void eachDialogStartsInItsFolder_data() {

@@ -276,9 +276,10 @@ class ScreenTextsTest : public QObject {
                                                         "Crear Backup (ZIP Completo)",
                                                         "Recuperar DB desde ZIP",
                                                         "Información Importante",
-                                                        "Los backups se guardan en la carpeta Download",
+                                                        "Los backups se guardan en la carpeta Documentos",
                                                         "El restore reemplaza toda la base de datos actual",
-                                                        "La app se reiniciará automáticamente después del restore"}
+                                                        "La app se reiniciará automáticamente después del restore",
+                                                        "Todavía no hay copias automáticas"}
                                          << QStringList{}
                                          << QStringList{"businessNameField=Nombre del Negocio",
                                                         "pickImageButton=Seleccionar Imagen de Fondo",

@@ -17,6 +17,7 @@
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"
+#include "screens/automatic_backup.h"
 #include "screens/database_backup.h"
 #include "screens/database_files.h"
 #include "start_up.h"
@@ -99,6 +100,45 @@ void seedShop(AppTestEnvironment& env, const std::string& name, int products, in
   for (int i = 0; i < sales; ++i) {
     env.await(env.salesBox()->add(makeSimpleSale("Pan", 2.0 + i, "id-" + std::to_string(i))));
   }
+}
+
+/// A backup whose "sales.brimlo" holds one frame under key 0 whose value has
+/// the type id 60, which no codec has: the box cannot be opened as a box of
+/// sales.
+void writeZipOfAnUnknownRecordType(const QString& zipPath) {
+  QByteArray frame(
+      "\x11\x00\x00\x00"
+      "\x00\x00\x00\x00\x00"
+      "\x3c\x01\x02\x03",
+      13);
+  const std::uint32_t crc =
+      brimlo::Crc32::compute(reinterpret_cast<const std::uint8_t*>(frame.constData()), 0, std::size_t(frame.size()));
+  for (int i = 0; i < 4; ++i) frame.append(char((crc >> (8 * i)) & 0xff));
+  writeZip(zipPath, {{"sales.brimlo", frame.toStdString()}});
+}
+
+QString automaticFolder(AppTestEnvironment& env) {
+  return QString::fromStdString(automaticBackupFolder(env.documentsDir().toStdString()));
+}
+
+/// Every item named `objectName` under `root`, top to bottom.
+QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
+  QList<QQuickItem*> found;
+  const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->objectName() == objectName) found << item;
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(root);
+  std::sort(found.begin(), found.end(),
+            [](QQuickItem* a, QQuickItem* b) { return sceneRect(a).top() < sceneRect(b).top(); });
+  return found;
+}
+
+/// Runs a restore of `zipPath` on a state of its own to the end.
+void restoreFrom(AppTestEnvironment& env, SettingsScreenState& state, const QString& zipPath) {
+  env.fakes().filePicker->answer = zipPath;
+  state.restoreBrimloDatabase();
+  waitFor(state.lastOperation(), 60000);
 }
 
 /// The three boxes are open with their record types.
@@ -466,10 +506,13 @@ class SettingsScreenTest : public QObject {
              QString::fromUtf8("  • sales.brimlo (%1 bytes)").arg(sales.size()));
     QCOMPARE(env.salesBox()->length(), std::size_t(2));
     QCOMPARE(env.productsBox()->length(), std::size_t(0));  // not in the ZIP: starts empty
-    // Nothing lands beside the documents directory or in a sub-directory.
+    // Nothing lands beside the documents directory or in a sub-directory;
+    // the only one is the folder of the copy made before the restore.
     QVERIFY(!QFileInfo::exists(parent + "/sales.brimlo"));
     QVERIFY(!QFileInfo::exists("/etc/sales.brimlo"));
-    QCOMPARE(QDir(env.documentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(env.documentsDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QString::fromUtf8("Copias automáticas")});
+    QCOMPARE(QDir(automaticFolder(env)).entryList(QDir::Files).size(), 1);
     QCOMPARE(QDir(env.documentsDir()).entryList(QDir::Files),
              QStringList({"products.brimlo", "products.lock", "sales.brimlo", "sales.lock", "settings.brimlo",
                           "settings.lock"}));
@@ -627,18 +670,9 @@ class SettingsScreenTest : public QObject {
   void unknownRecordTypesFallBackToUntypedBoxes() {
     AppTestEnvironment env;
     seedShop(env, "Tienda", 1, 2);
-    // One frame under key 0 whose value has the type id 60, which no codec has.
-    QByteArray frame(
-        "\x11\x00\x00\x00"
-        "\x00\x00\x00\x00\x00"
-        "\x3c\x01\x02\x03",
-        13);
-    const std::uint32_t crc =
-        brimlo::Crc32::compute(reinterpret_cast<const std::uint8_t*>(frame.constData()), 0, std::size_t(frame.size()));
-    for (int i = 0; i < 4; ++i) frame.append(char((crc >> (8 * i)) & 0xff));
     QTemporaryDir elsewhere;
     const QString zipPath = elsewhere.filePath("in.zip");
-    writeZip(zipPath, {{"sales.brimlo", frame.toStdString()}});
+    writeZipOfAnUnknownRecordType(zipPath);
 
     SettingsScreenState state;
     state.setPlatform(&env.platform());
@@ -657,6 +691,94 @@ class SettingsScreenTest : public QObject {
     QVERIFY2(lines[2].startsWith("  • Error with typed boxes: "), qPrintable(boxes));
     QVERIFY2(lines[3].startsWith("  • Error: Failed to reopen boxes - "), qPrintable(boxes));
     QVERIFY(!brimlo::Brimlo().isBoxOpen(kSalesBox));
+  }
+
+  // The restore above leaves the shop without its sales; the copy it made
+  // first brings them back.
+  void everyRestoreCanBeUndoneFromItsCopy() {
+    AppTestEnvironment env;
+    seedShop(env, "Tienda", 1, 2);
+    QTemporaryDir elsewhere;
+    writeZipOfAnUnknownRecordType(elsewhere.filePath("in.zip"));
+    SettingsScreenState state;
+    state.setPlatform(&env.platform());
+    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
+    restoreFrom(env, state, elsewhere.filePath("in.zip"));
+    QCOMPARE(success.size(), 1);
+    QVERIFY(!brimlo::Brimlo().isBoxOpen(kSalesBox));
+    const QStringList copies = QDir(automaticFolder(env)).entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies[0].startsWith("Tienda_backup_"), qPrintable(copies[0]));
+    QTRY_COMPARE(state.automaticBackupLine(),
+                 lastAutomaticBackupLine(listAutomaticBackups(automaticFolder(env).toStdString())));
+
+    restoreFrom(env, state, automaticFolder(env) + "/" + copies[0]);
+    QCOMPARE(success.size(), 2);
+    const QString report = success[1][1].toString();
+    for (const char* line : {"  • products: 1 items\n", "  • settings: 1 items\n", "  • sales: 2 items\n"})
+      QVERIFY2(report.contains(line), qPrintable(report));
+    verifyBoxesOpenAndTyped();
+    QCOMPARE(env.salesBox()->length(), std::size_t(2));
+    QCOMPARE(env.settingsBox()->getAs<AppSettings>(brimlo::BoxKey(kSettingsKey))->businessName(),
+             std::string("Tienda"));
+  }
+
+  // Without its copy a restore could not be undone: it is refused and
+  // nothing changes.
+  void restoreRefusedWhenItsCopyFails() {
+    AppTestEnvironment env;
+    seedShop(env, "Tienda", 1, 2);
+    writeBytes(automaticFolder(env), "a file where the folder should be");
+    QTemporaryDir elsewhere;
+    writeZipOfAnUnknownRecordType(elsewhere.filePath("in.zip"));
+    const auto before = snapshot(env.documentsDir());
+    SettingsScreenState state;
+    state.setPlatform(&env.platform());
+    QSignalSpy messages(&state, &SettingsScreenState::messageRequested);
+    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
+    QSignalSpy errors(&state, &SettingsScreenState::errorDialogRequested);
+    restoreFrom(env, state, elsewhere.filePath("in.zip"));
+    QCOMPARE(success.size(), 0);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(messages.size(), 1);
+    const QString text = messages[0][0].toString();
+    QVERIFY2(text.startsWith(
+                 QString::fromUtf8("No se pudo guardar una copia de los datos actuales; la restauración se canceló: ")),
+             qPrintable(text));
+    QCOMPARE(messages[0][1].toString(), QString("error"));
+    QCOMPARE(snapshot(env.documentsDir()), before);  // staged files gone too
+    verifyBoxesOpenAndTyped();
+    QCOMPARE(env.salesBox()->length(), std::size_t(2));
+    QVERIFY(!state.busy());
+  }
+
+  // The information box names the documents folder and the newest copy.
+  void informationBoxTellsOfTheAutomaticCopies() {
+    AppTestEnvironment env;
+    seedShop(env, "Tienda", 1, 1);
+    QVERIFY(QDir().mkpath(automaticFolder(env)));
+    for (const char* name : {"Tienda_backup_2024-03-05_09-07-03.zip", "Tienda_backup_2024-03-04_23-00-00.zip",
+                             "notas_2025-01-01_10-00-00.zip"})
+      writeBytes(automaticFolder(env) + "/" + name, "x");
+    AppTestWindow window(env);
+    SettingsScreen settings(window);
+    const auto lines = [&] {
+      QStringList texts;
+      for (QQuickItem* line : findAll(settings.screen, "infoLine")) texts << line->property("text").toString();
+      return texts;
+    };
+    const QStringList expected = {"Los backups se guardan en la carpeta Documentos",
+                                  "El restore reemplaza toda la base de datos actual",
+                                  QString::fromUtf8("La app se reiniciará automáticamente después del restore"),
+                                  QString::fromUtf8("Última copia automática: 5/3/2024 9:07")};
+    QTRY_COMPARE(lines(), expected);
+    // A copy written while the screen shows is told at once.
+    AutomaticBackup backup(brimlo::Brimlo(), env.platform());
+    window.app().setAutomaticBackup(&backup);
+    QCOMPARE(waitFor(backup.checkNow()), AutomaticBackup::Outcome::Written);
+    const QString today = QStringLiteral("Última copia automática: ") + QDate::currentDate().toString("d/M/yyyy");
+    QTRY_VERIFY2(lines().value(3).startsWith(today), qPrintable(lines().value(3)));
+    window.app().setAutomaticBackup(nullptr);
   }
 };
 

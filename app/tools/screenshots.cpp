@@ -39,6 +39,14 @@ QQuickItem* ShotContext::openDrawer() {
   return drawer;
 }
 
+void ShotContext::scrollToEnd(const QString& scrollView) {
+  QQuickItem* body = required(scrollView, currentScreen());
+  auto* flickable = body->property("contentItem").value<QQuickItem*>();
+  if (!flickable) throw std::runtime_error(scrollView.toStdString() + " does not scroll");
+  flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+  settle();
+}
+
 void ShotContext::save(const QString& name, QQuickWindow& of) {
   settle(50);
   const QImage image = of.grabWindow();

@@ -63,6 +63,10 @@ class ShotContext {
   /// on it when the screen has none. Opens it and lets the animation finish.
   QQuickItem* openDrawer();
 
+  /// Scrolls the ScrollView named `scrollView` on the screen on top to its
+  /// end and lets it settle; throws when there is no such view.
+  void scrollToEnd(const QString& scrollView);
+
   /// Grabs the window into "<output dir>/<name>.png"; throws on failure.
   void save(const QString& name) { save(name, window()); }
   /// The same for another window of the shot (e.g. the start-up error window).

@@ -835,10 +835,12 @@ def restore_flow(app, documents, backup):
             "\n\n📊 Estado de las cajas:\n" + bullets(["products: 2 items", "settings: 0 items", "sales: 2 items"]) +
             "\n\n📋 Archivos finales en directorio:\n")
     # Listed before the boxes reopen: no lock files, and no file yet for a
-    # box that the backup did not bring.
+    # box that the backup did not bring. Folders (that of the automatic
+    # copies) are not listed.
     listed = sorted("%s (%d bytes)" % (n, os.path.getsize(os.path.join(documents, n)))
                     for n in os.listdir(documents)
-                    if not n.endswith(".lock") and (n not in BOX_FILES or n in restored))
+                    if os.path.isfile(os.path.join(documents, n)) and not n.endswith(".lock")
+                    and (n not in BOX_FILES or n in restored))
     text = dialog_text(report) or ""
     if not text.startswith(head) or sorted(text[len(head):].split("\n")) != ["  • " + line for line in listed]:
         fail("the restore report reads %r" % text)

@@ -61,9 +61,10 @@ void AppTestEnvironment::settle(int ms) {
   } while (timer.elapsed() < ms);
 }
 
-AppTestWindow::AppTestWindow(AppTestEnvironment& env)
+AppTestWindow::AppTestWindow(AppTestEnvironment& env, const std::function<void(MyApp&)>& beforeShow)
     : app_(std::make_unique<MyApp>(env.platform())), engine_(std::make_unique<QQmlApplicationEngine>()) {
   app_->applyApplicationSettings(*QCoreApplication::instance());
+  if (beforeShow) beforeShow(*app_);
   if (!app_->show(*engine_)) throw std::runtime_error("Main.qml did not load");
   window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
   if (!window_) throw std::runtime_error("Main.qml is not a window");

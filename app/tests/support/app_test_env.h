@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "brimlo/box/box_base_impl.h"
@@ -69,7 +70,9 @@ class AppTestEnvironment {
 /// MyApp with Main.qml loaded into an offscreen window, showing route "/".
 class AppTestWindow {
  public:
-  explicit AppTestWindow(AppTestEnvironment& env);
+  /// `beforeShow`, when given, sees MyApp before Main.qml loads (e.g. to
+  /// hand it an AutomaticBackup).
+  explicit AppTestWindow(AppTestEnvironment& env, const std::function<void(MyApp&)>& beforeShow = {});
   ~AppTestWindow();
 
   MyApp& app() { return *app_; }

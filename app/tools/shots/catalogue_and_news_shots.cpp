@@ -31,11 +31,7 @@ QUILVO_SHOT(edit_sale_product_choices) {
 QUILVO_SHOT(settings_screen_bottom) {
   shot.navigator().pushRoute("/settings");
   shot.settle();
-  QQuickItem* body = shot.required("settingsBody", shot.currentScreen());
-  auto* flickable = body->property("contentItem").value<QQuickItem*>();
-  if (!flickable) throw std::runtime_error("the settings body does not scroll");
-  flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
-  shot.settle();
+  shot.scrollToEnd("settingsBody");
   shot.save("settings_screen_bottom");
 }
 

@@ -1,5 +1,5 @@
-// Shots of the settings screen: with and without a picture, busy, and the
-// reports of the backup and the restore.
+// Shots of the settings screen: with and without a picture, busy, the
+// reports of the backup and the restore, and the line of the automatic copy.
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/qt_event_loop.h"
+#include "screens/automatic_backup.h"
 #include "screens/settings_screen.h"
 #include "screenshots.h"
 
@@ -89,4 +90,15 @@ QUILVO_SHOT(settings_restore_error) {
   state->restoreBrimloDatabase();
   finish(shot, state);
   shot.save("settings_restore_error");
+}
+
+QUILVO_SHOT(settings_automatic_backup_line) {
+  quilvo::AutomaticBackup backup(brimlo::Brimlo(), shot.fakes().platform,
+                                 [] { return QDateTime(QDate(2024, 3, 15), QTime(18, 42, 7)); });
+  if (quilvo::waitFor(backup.checkNow()) != quilvo::AutomaticBackup::Outcome::Written)
+    throw std::runtime_error("the automatic copy was not written");
+  auto* state = openSettings(shot);
+  quilvo::waitFor(state->refreshAutomaticBackupLine());
+  shot.scrollToEnd("settingsBody");
+  shot.save("settings_automatic_backup_line");
 }
