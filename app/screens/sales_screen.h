@@ -68,7 +68,7 @@ class SalesScreenState : public QObject {
     std::size_t newestFirstShown = 60;
     /// How many entries of a big ledger's box one turn of the event loop
     /// reads: about 2 ms of the UI thread, well within a frame even on a
-    /// busy machine (docs/design.md has the figures).
+    /// busy machine (bench/README.md has the figures).
     std::size_t walkSlice = 8'192;
   };
 
