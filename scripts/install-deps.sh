@@ -24,6 +24,11 @@ packages=(
   # Fuzzing (clang's libFuzzer) and the Windows cross build run under Wine.
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 googletest wine64
+  # Qt for Windows built from Debian's sources (scripts/build-qt-windows.sh):
+  # apt-get source unpacks with dpkg-source; Qt's shaders are baked on the host.
+  dpkg-dev qt6-shader-baker qt6-shadertools-dev
+  # The Windows program: its text font, its installer, its window driven under Wine.
+  libz-mingw-w64-dev fonts-dejavu-core nsis xdotool
 )
 
 missing=()
