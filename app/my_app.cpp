@@ -24,6 +24,18 @@ namespace {
 
 constexpr char kIconFontResource[] = ":/fonts/MaterialIcons-Regular.ttf";
 constexpr char kIconFontFamily[] = "Material Icons";
+constexpr const char* kTextFontResources[] = {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf"};
+constexpr char kTextFontFamily[] = "DejaVu Sans";
+
+// The text font travels with the program: Windows has no DejaVu Sans, and the
+// font it would pick instead differs between machines (under Wine, a serif).
+void useTextFont() {
+  for (const char* resource : kTextFontResources)
+    if (QFontDatabase::addApplicationFont(resource) < 0) qWarning("Cannot load the text font %s", resource);
+  QFont font = QGuiApplication::font();
+  font.setFamilies({QString::fromLatin1(kTextFontFamily)});
+  QGuiApplication::setFont(font);
+}
 
 QVariantMap argumentsAsProperties(const QVariantMap& arguments) {
   if (arguments.isEmpty()) return {};
@@ -105,6 +117,7 @@ int MyApp::applyApplicationSettings(QCoreApplication& app) {
   // and the style cannot change after the first QML engine used it.
   static const bool styled = [] {
     if (QFontDatabase::addApplicationFont(kIconFontResource) < 0) qWarning("Cannot load the icon font");
+    useTextFont();
     QQuickStyle::setStyle("Material");
     return true;
   }();

@@ -81,7 +81,7 @@ build_minizip() {
   local src=$1/contrib/minizip cc=x86_64-w64-mingw32-gcc-posix file objects=()
   mkdir -p "$kit/include/minizip" "$kit/lib/pkgconfig"
   for file in ioapi iowin32 mztools unzip zip; do
-    "$cc" -O2 -Wall -c "$src/$file.c" -o "$build/$file.o"
+    "$cc" -O2 -c "$src/$file.c" -o "$build/$file.o"
     objects+=("$build/$file.o")
     cp "$src/$file.h" "$kit/include/minizip/"
   done
