@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "platform/single_instance.h"
-#include "support/windows_documents_folder.h"
+#include "support/windows_shell_folders.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class ProgramHome {
   ProgramHome() {
     QDir(dir_.path()).mkpath("Documents");
 #ifdef Q_OS_WIN
-    moved_.emplace(QDir::toNativeSeparators(documents()));
+    moved_.emplace(quilvo::testing::kDocumentsFolder, QDir::toNativeSeparators(documents()));
 #endif
   }
   QString documents() const { return dir_.filePath("Documents"); }
@@ -38,7 +38,7 @@ class ProgramHome {
  private:
   QTemporaryDir dir_;
 #ifdef Q_OS_WIN
-  std::optional<quilvo::testing::ScopedDocumentsFolder> moved_;
+  std::optional<quilvo::testing::ScopedShellFolder> moved_;
 #endif
 };
 

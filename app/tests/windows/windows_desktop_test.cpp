@@ -13,10 +13,11 @@
 #include "platform/qt_platform.h"
 #include "start_up.h"
 #include "support/app_test_env.h"
-#include "support/windows_documents_folder.h"
+#include "support/windows_shell_folders.h"
 
 using quilvo::testing::AppTestEnvironment;
-using quilvo::testing::ScopedDocumentsFolder;
+using quilvo::testing::kDocumentsFolder;
+using quilvo::testing::ScopedShellFolder;
 
 class WindowsDesktopTest : public QObject {
   Q_OBJECT
@@ -35,16 +36,20 @@ class WindowsDesktopTest : public QObject {
   void documentsFolderIsTheKnownFolder() {
     QFETCH(QString, registered);
     QFETCH(QString, expected);
-    QVERIFY(!QDir(expected).exists());
-    ScopedDocumentsFolder moved(registered);
+    QDir(expected).removeRecursively();  // left by an interrupted run
+    ScopedShellFolder moved(kDocumentsFolder, registered);
     AppTestEnvironment env(/*openBoxes=*/false);
     env.platform().setDocumentsDirectory(std::make_unique<quilvo::QtDocumentsDirectory>());
 
-    QCOMPARE(QString::fromStdString(env.await(env.platform().documentsDirectory().path())), expected);
-    env.await(quilvo::openDatabase(brimlo::Brimlo(), env.platform()));
-    const bool boxThere = QFile::exists(QDir(expected).filePath("sales.brimlo"));
-    env.await(brimlo::Brimlo().close());
-    QVERIFY2(boxThere, qPrintable(expected));
+    try {
+      QCOMPARE(QString::fromStdString(env.await(env.platform().documentsDirectory().path())), expected);
+      env.await(quilvo::reopenDatabase(brimlo::Brimlo(), env.platform()));  // once per row
+      const bool boxThere = QFile::exists(QDir(expected).filePath("sales.brimlo"));
+      env.await(brimlo::Brimlo().close());
+      QVERIFY2(boxThere, qPrintable(expected));
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
     QVERIFY(QDir(expected).removeRecursively());
   }
 
