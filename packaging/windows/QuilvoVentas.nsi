@@ -11,7 +11,9 @@
 ;          -DOUTFILE=<QuilvoVentas-0.1.0-setup.exe> QuilvoVentas.nsi
 ; (scripts/windows/build-installer.sh writes files.nsh from the folder.)
 
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs where no 32-bit
+; subsystem is, as under a 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

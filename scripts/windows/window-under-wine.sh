@@ -4,60 +4,39 @@
 # platform, OpenGL through Wine), on a shop that SEED_TOOL fills, records a
 # sale with clicks and takes a picture of the window at each step into
 # OUTDIR. Fails when the window never shows or the sale is not written.
-#
-# Under Wine, Qt Quick renders with OpenGL (Wine cannot compile the shaders
-# of the default Direct3D 11 backend, it draws an empty window) on the basic
-# render loop (the threaded one hangs at exit).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 dist=$(realpath "$1") seed=$(realpath "$2") out=$(realpath -m "$3")
 kit=${QUILVO_QT_WINDOWS:-$HOME/.cache/quilvo-ventas/qt-6.4.2-mingw}
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 export WINEDEBUG=-all WINEPREFIX=${QUILVO_WINDOW_PREFIX:-$repo/build-mingw-app/wineprefix-window}
-export QSG_RHI_BACKEND=opengl QSG_RENDER_LOOP=basic
 mkdir -p "$out"
+# shellcheck source=display.sh
+source "$repo/scripts/windows/display.sh"
 
 say() { printf 'window-under-wine: %s\n' "$*"; }
-# Waits up to `seconds` for `condition` (a command) to hold.
-wait_for() {
-  local seconds=$1
-  shift
-  for ((i = 0; i < seconds * 4; i++)); do
-    "$@" && return 0
-    sleep 0.25
-  done
-  return 1
-}
-
 rm -rf "$WINEPREFIX"
 "$repo/scripts/windows/wine-prefix.sh" "$WINEPREFIX"
-user=$(id -un)
-documents="$WINEPREFIX/drive_c/users/$user/Documents"
-WINEPATH="$(printf 'Z:%s' "$kit/bin" | tr / '\\');$(printf 'Z:%s' "$dist" | tr / '\\')" \
-  "$wine" "$seed" "C:\\users\\$user\\Documents"
-# Wine's desktop started without a display would keep the program's window
-# off the X display: let this Wine session end before the program's.
-"$(dirname "$wine")/wineserver" -w
-sales_before=$(stat -c %s "$documents/sales.brimlo")
-
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$out/.display" &
-xvfb=$!
 program=""
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
   "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -f "$out/.display"
+  stop_display
 }
 trap cleanup EXIT
-wait_for 10 test -s "$out/.display"
-export DISPLAY=:$(cat "$out/.display")
+# Before any Wine program: Wine's desktop, started by the first one, keeps
+# the display it was started with.
+start_display
+
+user=$(id -un)
+documents="$WINEPREFIX/drive_c/users/$user/Documents"
+WINEPATH="$(printf 'Z:%s' "$kit/bin" | tr / '\\');$(printf 'Z:%s' "$dist" | tr / '\\')" \
+  "$wine" "$seed" "C:\\users\\$user\\Documents"
+sales_before=$(stat -c %s "$documents/sales.brimlo")
 
 (cd "$dist" && "$wine" quilvo_ventas.exe) &
 program=$!
-window=""
-find_window() { window=$(xdotool search --onlyvisible --name '^Quilvo Ventas$' 2>/dev/null | head -1) && [ -n "$window" ]; }
-wait_for 90 find_window || { say "the window never showed"; exit 1; }
+wait_for_window || { say "the window never showed"; exit 1; }
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p; s/^HEIGHT=//p' | paste -sd' ')
 say "window $window, ${width}x${height}"
 
