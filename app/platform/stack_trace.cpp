@@ -48,32 +48,33 @@ std::string currentStackTrace() {
 #elif defined(_WIN32)
 namespace {
 
-// The exported function of `module` at or nearest below `address`, read
-// from the module's export table (programs are linked to export every
-// function); empty when it exports none below it.
-std::string exportedNameBelow(HMODULE module, const void* address) {
+// "function+0x1a" for `address` in `module` when the function that holds it
+// (its unwind entry says where it begins) is one the module exports by name
+// (programs are linked to export every function), else "+0x..." from the
+// module's start, as glibc writes a frame it has no name for.
+std::string frameName(HMODULE module, const void* address) {
   const auto* base = reinterpret_cast<const BYTE*>(module);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-  if (directory.VirtualAddress == 0) return {};
-  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
-  const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
-  const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-  const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
   const auto target = DWORD(static_cast<const BYTE*>(address) - base);
-  DWORD best = 0;
-  const char* bestName = nullptr;
-  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
-    const DWORD rva = functions[ordinals[i]];
-    if (rva <= target && rva >= best) {
-      best = rva;
-      bestName = reinterpret_cast<const char*>(base + names[i]);
+  std::ostringstream name;
+  DWORD64 imageBase = 0;
+  if (const RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(DWORD64(address), &imageBase, nullptr)) {
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (directory.VirtualAddress != 0) {
+      const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+      const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+      const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+      const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+      for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        if (functions[ordinals[i]] != function->BeginAddress) continue;
+        name << reinterpret_cast<const char*>(base + names[i]) << "+0x" << std::hex
+             << (target - function->BeginAddress);
+        return name.str();
+      }
     }
   }
-  if (!bestName) return {};
-  std::ostringstream name;
-  name << bestName << "+0x" << std::hex << (target - best);
+  name << "+0x" << std::hex << target;
   return name.str();
 }
 
@@ -84,7 +85,7 @@ std::string currentStackTrace() {
   void* frames[64];
   const USHORT count = RtlCaptureStackBackTrace(1, 64, frames, nullptr);  // without this function
   std::ostringstream out;
-  for (USHORT i = 0; i < count; ++i) {
+  for (USHORT i = 0; i < count && frames[i]; ++i) {  // past the thread's start only rubbish is left
     std::ostringstream frame;
     HMODULE module = nullptr;
     char path[MAX_PATH];
@@ -92,8 +93,7 @@ std::string currentStackTrace() {
                            static_cast<LPCSTR>(frames[i]), &module) &&
         GetModuleFileNameA(module, path, MAX_PATH) > 0) {
       const std::string file = path;
-      frame << file.substr(file.find_last_of("\\/") + 1);
-      if (const std::string name = exportedNameBelow(module, frames[i]); !name.empty()) frame << "(" << name << ")";
+      frame << file.substr(file.find_last_of("\\/") + 1) << "(" << frameName(module, frames[i]) << ")";
     } else {
       frame << "?";
     }
