@@ -25,7 +25,7 @@ namespace {
 constexpr char kIconFontResource[] = ":/fonts/MaterialIcons-Regular.ttf";
 constexpr char kIconFontFamily[] = "Material Icons";
 constexpr const char* kTextFontResources[] = {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf",
-                                              ":/fonts/DejaVuSansMono.ttf"};
+                                              ":/fonts/DejaVuSansMono.ttf", ":/fonts/DejaVuSansMono-Bold.ttf"};
 constexpr char kTextFontFamily[] = "DejaVu Sans";
 constexpr char kMonospaceFontFamily[] = "DejaVu Sans Mono";
 

@@ -37,7 +37,7 @@ if all_built; then
   exit 0
 fi
 
-"$repo/scripts/install-deps.sh"
+bash "$repo/scripts/install-deps.sh"
 mkdir -p "$work" "$kit"
 
 # A private apt setup that knows only Debian's deb-src entry, so the

@@ -27,8 +27,9 @@ packages=(
   # Qt for Windows built from Debian's sources (scripts/build-qt-windows.sh):
   # apt-get source unpacks with dpkg-source; Qt's shaders are baked on the host.
   dpkg-dev qt6-shader-baker qt6-shadertools-dev
-  # The Windows program: its text font, its installer, its window driven under Wine.
-  libz-mingw-w64-dev fonts-dejavu-core nsis xdotool
+  # The Windows program: its minizip's zlib, its text fonts, its installer,
+  # its window driven (xdotool) and pictured (xwd) under Wine.
+  libz-mingw-w64-dev fonts-dejavu-core nsis xdotool x11-apps
 )
 
 missing=()
