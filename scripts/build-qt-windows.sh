@@ -31,6 +31,7 @@ say() { printf 'build-qt-windows: %s\n' "$*"; }
 all_built() {
   local entry
   for entry in "${modules[@]}"; do [ -f "$kit/.quilvo-built-${entry#*:}" ] || return 1; done
+  [ -f "$kit/translations/qtbase_es.qm" ]
 }
 if all_built; then
   say "Qt $version for Windows already in $kit"

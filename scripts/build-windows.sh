@@ -20,6 +20,7 @@ export QUILVO_JOBS=${QUILVO_JOBS:-$(nproc)}
 logs=build-mingw-app/logs
 mkdir -p "$logs"
 
+bash scripts/install-deps.sh
 bash scripts/build-qt-windows.sh
 bash scripts/test-windows.sh | tee "$logs/engine-tests.txt"
 bash scripts/test-windows-app.sh | tee "$logs/app-tests.txt"
