@@ -53,8 +53,6 @@ class WindowsDesktopTest : public QObject {
     QVERIFY(QDir(expected).removeRecursively());
   }
 
-  void cleanupTestCase() { QDir(QStringLiteral("C:/users/José")).removeRecursively(); }
-
   void shareSelectsTheFileInExplorer() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ventas José 2024.csv"));
@@ -77,6 +75,8 @@ class WindowsDesktopTest : public QObject {
              qPrintable(commandLine));
     QVERIFY(!folderOpened);
   }
+
+  void cleanupTestCase() { QDir(QStringLiteral("C:/users/José")).removeRecursively(); }
 };
 
 QTEST_MAIN(WindowsDesktopTest)
