@@ -29,6 +29,22 @@ namespace {
 
 constexpr char kIconFontResource[] = ":/fonts/MaterialIcons-Regular.ttf";
 constexpr char kIconFontFamily[] = "Material Icons";
+constexpr const char* kTextFontResources[] = {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf",
+                                              ":/fonts/DejaVuSansMono.ttf", ":/fonts/DejaVuSansMono-Bold.ttf"};
+constexpr char kTextFontFamily[] = "DejaVu Sans";
+constexpr char kMonospaceFontFamily[] = "DejaVu Sans Mono";
+
+// The text fonts travel with the program: Windows has no DejaVu, and the font
+// it would pick instead differs between machines (under Wine, a serif); nor
+// does it know the family "monospace" that the reports ask for.
+void useTextFonts() {
+  for (const char* resource : kTextFontResources)
+    if (QFontDatabase::addApplicationFont(resource) < 0) qWarning("Cannot load the text font %s", resource);
+  QFont::insertSubstitution(QStringLiteral("monospace"), QString::fromLatin1(kMonospaceFontFamily));
+  QFont font = QGuiApplication::font();
+  font.setFamilies({QString::fromLatin1(kTextFontFamily)});
+  QGuiApplication::setFont(font);
+}
 
 QVariantMap argumentsAsProperties(const QVariantMap& arguments) {
   if (arguments.isEmpty()) return {};
@@ -110,6 +126,7 @@ int MyApp::applyApplicationSettings(QCoreApplication& app) {
   // and the style cannot change after the first QML engine used it.
   static const bool styled = [] {
     if (QFontDatabase::addApplicationFont(kIconFontResource) < 0) qWarning("Cannot load the icon font");
+    useTextFonts();
     QQuickStyle::setStyle("Material");
     return true;
   }();

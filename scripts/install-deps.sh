@@ -24,6 +24,12 @@ packages=(
   # Fuzzing (clang's libFuzzer) and the Windows cross build run under Wine.
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 googletest wine64
+  # Qt for Windows built from Debian's sources (scripts/build-qt-windows.sh):
+  # apt-get source unpacks with dpkg-source; Qt's shaders are baked on the host.
+  dpkg-dev qt6-shader-baker qt6-shadertools-dev
+  # The Windows program: its minizip's zlib, its text fonts, its installer,
+  # its window driven (xdotool) and pictured (xwd) under Wine.
+  libz-mingw-w64-dev fonts-dejavu-core nsis xdotool x11-apps
 )
 
 missing=()

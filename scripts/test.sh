@@ -2,8 +2,10 @@
 # Installs what is needed, builds everything and runs every test: the normal
 # build (engine, models, application, screens headless), an ASan+UBSan
 # build of the engine and model tests configured without Qt, a short run of
-# every fuzz target, and the Windows cross build of the engine, records and
-# `brimlo` tool with their tests under Wine.
+# every fuzz target, the Windows cross build of the engine, records and
+# `brimlo` tool with their tests under Wine, and, when Qt for Windows has been
+# built (scripts/build-qt-windows.sh; CI does not build it), the whole Windows
+# program with its application tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,5 +26,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir bu
 bash scripts/fuzz.sh 45
 
 bash scripts/test-windows.sh
+bash scripts/test-windows-app.sh
 
 echo "Every test passed in $((SECONDS / 60)) min $((SECONDS % 60)) s"

@@ -41,8 +41,11 @@ class QtShareService final : public ShareService {
  public:
   /// Opens a folder in the file manager; gives false when it could not.
   using FolderOpener = std::function<bool(const QUrl& folder)>;
-  /// `openFolder` defaults to QDesktopServices::openUrl.
-  explicit QtShareService(FolderOpener openFolder = {});
+  /// `openFolder` defaults to QDesktopServices::openUrl. `explorer` is the
+  /// Windows file manager's program, by default explorer.exe in the Windows
+  /// folder: named by its full path, a program called explorer.exe in the
+  /// current folder can never be started instead.
+  explicit QtShareService(FolderOpener openFolder = {}, QString explorer = {});
   brimlo::Future<void> shareFiles(const QStringList& filePaths, const QString& text) override;
 
   /// How long the file manager may take to answer before the folder is opened instead.
@@ -50,6 +53,7 @@ class QtShareService final : public ShareService {
 
  private:
   FolderOpener openFolder_;
+  QString explorer_;
 };
 
 /// A QFileDialog (native where the desktop has one), opened without blocking

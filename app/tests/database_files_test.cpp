@@ -36,7 +36,9 @@ class DatabaseFilesTest : public QObject {
     QStringList names;
     for (const DirectoryFile& file : listFiles(dir)) {
       names << QString::fromStdString(file.name);
-      QCOMPARE(file.path, dir + "/" + file.name);
+      // Joined with the platform's separator (a backslash on Windows).
+      QCOMPARE(QDir::fromNativeSeparators(QString::fromStdString(file.path)),
+               documents + "/" + QString::fromStdString(file.name));
     }
     names.sort();
     QCOMPARE(names, QStringList({"sales.brimlo", QString::fromUtf8("señal.lock")}));

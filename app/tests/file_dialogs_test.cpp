@@ -11,6 +11,7 @@
 
 #include "platform/qt_event_loop.h"
 #include "platform/qt_platform.h"
+#include "support/windows_shell_folders.h"
 
 using quilvo::QtFilePicker;
 using quilvo::QtImagePicker;
@@ -32,6 +33,10 @@ class FileDialogsTest : public QObject {
   void initTestCase() {
     QVERIFY(home_.isValid());
     qputenv("HOME", home_.path().toUtf8());
+#ifdef Q_OS_WIN  // the known folders, not HOME, are the user's folders there
+    documents_.emplace(quilvo::testing::kDocumentsFolder, QDir::toNativeSeparators(home_.filePath("Documents")));
+    pictures_.emplace(quilvo::testing::kPicturesFolder, QDir::toNativeSeparators(home_.filePath("Pictures")));
+#endif
     for (auto location : {QStandardPaths::DocumentsLocation, QStandardPaths::PicturesLocation})
       QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(location)));
     // Qt's own dialog, the one a desktop without a native one shows.
@@ -79,6 +84,9 @@ class FileDialogsTest : public QObject {
 
  private:
   QTemporaryDir home_;
+#ifdef Q_OS_WIN
+  std::optional<quilvo::testing::ScopedShellFolder> documents_, pictures_;
+#endif
   quilvo::QtEventLoop loop_;
   brimlo::ScopedCurrentLoop engineLoop_{loop_};
 };

@@ -9,13 +9,20 @@
 #include <QtTest>
 
 #include "platform/single_instance.h"
+#include "support/windows_shell_folders.h"
 
 namespace {
 
-// A home directory whose documents folder the program uses ($HOME/Documents).
+// A home directory whose documents folder the program uses: $HOME/Documents,
+// on Windows the Documents known folder moved there.
 class ProgramHome {
  public:
-  ProgramHome() { QDir(dir_.path()).mkpath("Documents"); }
+  ProgramHome() {
+    QDir(dir_.path()).mkpath("Documents");
+#ifdef Q_OS_WIN
+    moved_.emplace(quilvo::testing::kDocumentsFolder, QDir::toNativeSeparators(documents()));
+#endif
+  }
   QString documents() const { return dir_.filePath("Documents"); }
 
   void start(QProcess& process) const {
@@ -30,6 +37,9 @@ class ProgramHome {
 
  private:
   QTemporaryDir dir_;
+#ifdef Q_OS_WIN
+  std::optional<quilvo::testing::ScopedShellFolder> moved_;
+#endif
 };
 
 // True once the program on `documents` has opened its boxes and listens.
@@ -70,6 +80,26 @@ class ProgramTest : public QObject {
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY(QFile::exists(QDir(home.documents()).filePath("sales.lock")));  // still the first one's
     stop(first);
+  }
+
+  // Past the single-instance guard (another program on the same files), the
+  // box locks keep a second process away while the program runs.
+  void locksKeepASecondProcessAway() {
+    ProgramHome home;
+    QVERIFY(QProcess::execute(QStringLiteral(QUILVO_SEED_TOOL), {home.documents()}) == 0);
+    QProcess program;
+    home.start(program);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(runningOn(home.documents()), 30000);
+
+    QProcess intruder;
+    intruder.start(QStringLiteral(QUILVO_SEED_TOOL), {home.documents()});
+    QVERIFY(intruder.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(intruder.readAllStandardError());
+    QCOMPARE(intruder.exitCode(), 1);
+    QVERIFY2(errors.contains("lock", Qt::CaseInsensitive), qPrintable(errors));
+    QCOMPARE(program.state(), QProcess::Running);
+    stop(program);
   }
 
   void undecodableBoxShowsTheErrorWindow() {

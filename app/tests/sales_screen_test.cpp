@@ -115,9 +115,10 @@ class SalesScreenTest : public QObject {
   void moneyTextIgnoresTheProcessLocale() {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    // es_ES.UTF-8 is installed by scripts/install-deps.sh; "es-ES" is its Windows name.
+    // es_ES.UTF-8 is installed by scripts/install-deps.sh; "Spanish_Spain" is
+    // its name in MinGW's C library (msvcrt), which knows no "es-ES".
     bool commaLocale = false;
-    for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es-ES"})
+    for (const char* name : {"es_ES.UTF-8", "es_ES.utf8", "es-ES", "Spanish_Spain"})
       commaLocale = commaLocale || std::setlocale(LC_NUMERIC, name) != nullptr;
     QVERIFY2(commaLocale, "no Spanish locale installed (run scripts/install-deps.sh)");
     const QString decimalPoint = QString::fromLatin1(std::localeconv()->decimal_point);

@@ -69,7 +69,7 @@ assert zipfile.ZipFile(zp).testzip() is None
 print('\n'.join(names))
 )PY";
 
-QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
+[[maybe_unused]] QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr) {
   QProcess process;
   process.start(program, arguments);
   if (!process.waitForFinished(60000)) throw std::runtime_error(program.toStdString() + " did not finish");
@@ -306,14 +306,16 @@ class SettingsScreenTest : public QObject {
         qPrintable(zips.first()));
     const QString zipPath = env.documentsDir() + "/" + zips.first();
 
+    const QStringList expectedNames = databaseFilesInListingOrder(env.documentsDir());
+    QCOMPARE(expectedNames.size(), 6);  // three boxes and their lock files
+#ifndef Q_OS_WIN                        // Windows has neither Python nor unzip; the Linux run checks the same bytes
     int status = 0;
     const QString names = run("python3", {"-c", kZipFieldCheck, zipPath, env.documentsDir()}, &status);
     QVERIFY2(status == 0, qPrintable(names));
-    const QStringList expectedNames = databaseFilesInListingOrder(env.documentsDir());
     QCOMPARE(names.trimmed().split('\n'), expectedNames);
-    QCOMPARE(expectedNames.size(), 6);  // three boxes and their lock files
     const QString unzip = run("unzip", {"-t", zipPath}, &status);
     QVERIFY2(status == 0, qPrintable(unzip));
+#endif
 
     QVERIFY(settings.dialogOpen());
     QCOMPARE(settings.dialogTitle(), QString("Backup Creado Exitosamente"));
@@ -343,12 +345,14 @@ class SettingsScreenTest : public QObject {
     const QStringList zips = zipFilesIn(env.documentsDir());
     QCOMPARE(zips.size(), 1);
     QVERIFY(zips.first().startsWith("_backup_"));
+#ifndef Q_OS_WIN  // Windows has no Python; the Linux run checks the same bytes
     int status = 0;
     run("python3",
         {"-c", "import zipfile,sys; assert zipfile.ZipFile(sys.argv[1]).namelist() == []",
          env.documentsDir() + "/" + zips.first()},
         &status);
     QCOMPARE(status, 0);
+#endif
     QVERIFY(!state.busy());
   }
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Cross-compiles the whole program and its tests for Windows against Qt for
+# Windows (preset mingw-cross-app, in build-mingw-app/) and runs the
+# application tests under Wine on the offscreen platform, in a private Wine
+# prefix (build-mingw-app/wineprefix). Without the Qt for Windows kit
+# (scripts/build-qt-windows.sh) it says so in one line and runs nothing.
+# Prints how long the build and the tests took and how many tests passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+kit=${QUILVO_QT_WINDOWS:-$HOME/.cache/quilvo-ventas/qt-6.4.2-mingw}
+if [ ! -f "$kit/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
+  echo "Windows application tests NOT RUN: no Qt for Windows in $kit (scripts/build-qt-windows.sh builds it)"
+  exit 0
+fi
+export QUILVO_QT_WINDOWS=$kit
+export WINEDEBUG=-all WINEPREFIX="$PWD/build-mingw-app/wineprefix"
+jobs=${QUILVO_JOBS:-$(nproc)}
+seconds() { date +%s; }
+
+start=$(seconds)
+cmake --preset mingw-cross-app >/dev/null
+cmake --build --preset mingw-cross-app -j "$jobs"
+echo "Windows program build: $(($(seconds) - start)) s"
+
+scripts/windows/wine-prefix.sh "$WINEPREFIX"
+
+start=$(seconds)
+log=build-mingw-app/wine-app-tests.log
+status=0
+ctest --preset mingw-cross-app -j "$jobs" -V >"$log" 2>&1 || status=$?
+grep -E "^[0-9]+: Totals:|tests passed|tests failed" "$log" || true
+echo "Windows application tests under Wine: $(($(seconds) - start)) s (log $log)"
+if ((status != 0)); then
+  grep -E "^[0-9]+: (FAIL!|   Loc:|QWARN|QFATAL)|\*\*\*Failed|Timeout" "$log" | head -60
+  exit "$status"
+fi
+# Each Qt Test program ends with one Totals line: one that stopped early
+# without a failing status would otherwise pass unnoticed.
+programs=$(sed -nE 's/.* tests (passed|failed) out of ([0-9]+)$/\2/p' "$log" | tail -1)
+totals='^[0-9]+: Totals: ([0-9]+) passed, 0 failed'
+finished=$(grep -cE "$totals" "$log" || true)
+if [ "${programs:-0}" -eq 0 ] || [ "$finished" -ne "$programs" ]; then
+  echo "Only $finished of ${programs:-0} Windows application test programs reached their totals (log $log)"
+  exit 1
+fi
+passed=$(sed -nE "s/$totals.*/\\1/p" "$log" | awk '{ n += $1 } END { print n + 0 }')
+echo "$passed application tests passed under Wine"
