@@ -177,6 +177,7 @@ class AutomaticBackupTest : public QObject {
         << "2024-03-30_23-59-00" << true;
   }
   void oneCopyPerLocalDay() {
+    QUILVO_SKIP_WITHOUT_NAMED_TIME_ZONES();
     QFETCH(QByteArray, zone);
     QFETCH(qint64, first);
     QFETCH(qint64, second);
@@ -296,18 +297,31 @@ class AutomaticBackupTest : public QObject {
              QStringList({"Quilvo_backup_2024-05-06_09-00-00.zip", "Quilvo_backup_2024-05-07_00-01-00.zip"}));
   }
 
+  // The copies' reasons come from the screens' one mapping, with the
+  // platform's own codes.
   void failureReasons_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("full disk") << ENOSPC << "no queda espacio en el disco";
-    QTest::newRow("refused") << EACCES << "no hay permiso para escribir en /docs/Copias automáticas";
-    QTest::newRow("read-only") << EROFS << "no hay permiso para escribir en /docs/Copias automáticas";
-    QTest::newRow("anything else") << EIO << "Input/output error";
+#ifdef _WIN32
+    const int diskFull = 112, accessDenied = 5, readOnly = 19;  // ERROR_DISK_FULL, _ACCESS_DENIED, _WRITE_PROTECT
+    const QString folder = QString::fromUtf8("C:\\docs\\Copias automáticas");
+#else
+    const int diskFull = ENOSPC, accessDenied = EACCES, readOnly = EROFS;
+    const QString folder = QString::fromUtf8("/docs/Copias automáticas");
+#endif
+    QTest::newRow("full disk") << diskFull << "no queda espacio en el disco";
+    QTest::newRow("refused") << accessDenied << "no hay permiso para escribir en " + folder;
+    QTest::newRow("read-only") << readOnly << "no hay permiso para escribir en " + folder;
+    QTest::newRow("anything else") << 9999 << "Input/output error";
   }
   void failureReasons() {
     QFETCH(int, code);
     QFETCH(QString, reason);
+#ifdef _WIN32
+    const std::string path = "C:/docs/Copias automáticas/a.zip";
+#else
     const std::string path = "/docs/Copias automáticas/a.zip";
+#endif
     const auto failure = std::make_exception_ptr(
         brimlo::FileSystemError("write failed for " + path + ": Input/output error", path, code));
     QCOMPARE(writeFailureReason(failure), reason);

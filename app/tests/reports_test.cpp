@@ -265,6 +265,7 @@ class ReportsTest : public QObject {
   // A day of 23 and one of 25 hours are each one day, with each sale in its
   // hour; the repeated hour counts once with both its halves.
   void clockChangesInMadrid() {
+    QUILVO_SKIP_WITHOUT_NAMED_TIME_ZONES();
     ScopedTimeZone inZone("Europe/Madrid");
     const auto at = [](std::int64_t ms) { return DateTime::fromMillisecondsSinceEpoch(ms); };
     const std::int64_t fallBack = DateTime::local(2024, 10, 27).millisecondsSinceEpoch();

@@ -11,6 +11,16 @@ namespace quilvo::testing {
 /// QDate::currentDate follow it.
 class ScopedTimeZone {
  public:
+  /// Whether a named zone set here reaches the local time of the C library
+  /// and of Qt. Not on Windows: its TZ takes no zone names ("Europe/Madrid")
+  /// and Qt reads the system's zone there, so a test of a named zone's
+  /// offsets or clock changes skips on Windows.
+#ifdef _WIN32
+  static constexpr bool kNamedZonesApply = false;
+#else
+  static constexpr bool kNamedZonesApply = true;
+#endif
+
   explicit ScopedTimeZone(const QByteArray& zone) : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
     qputenv("TZ", zone);
     tzset();
@@ -31,3 +41,11 @@ class ScopedTimeZone {
 };
 
 }  // namespace quilvo::testing
+
+/// Skips a Qt test function that needs a named zone's offsets (see
+/// ScopedTimeZone::kNamedZonesApply), saying why.
+#define QUILVO_SKIP_WITHOUT_NAMED_TIME_ZONES()                                  \
+  do {                                                                          \
+    if (!quilvo::testing::ScopedTimeZone::kNamedZonesApply)                     \
+      QSKIP("named time zones cannot be set for one process on this platform"); \
+  } while (false)
