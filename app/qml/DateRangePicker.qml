@@ -25,6 +25,7 @@ Popup {
         rangeSelection.reset()
         open()
         calendar.showMonthOf(rangeSelection.lastIsoDay)
+        calendar.focusDay(rangeSelection.lastIsoDay)
     }
     function save() {
         if (!rangeSelection.canSave)
@@ -48,6 +49,9 @@ Popup {
     Material.primary: Material.Blue
 
     DateRangeSelection { id: rangeSelection }
+
+    // Enter presses the focused button, as in the dialogs; on a day it picks the day.
+    FocusedButtonShortcut { focusItem: root.visible ? calendar.Window.activeFocusItem : null }
 
     background: Rectangle { color: "white" }
 

@@ -23,6 +23,7 @@ Dialog {
         daySelection.preselectDay(isoDay)
         open()
         calendar.showMonthOf(isoDay)
+        calendar.focusDay(daySelection.selectedIsoDay !== "" ? daySelection.selectedIsoDay : daySelection.lastIsoDay)
     }
     function acceptDay() {
         if (daySelection.canSave)
@@ -80,7 +81,8 @@ Dialog {
         selection: daySelection
     }
 
-    footer: DialogButtonBox {
+    footer: DialogButtons {
+        id: buttons
         Button {
             id: cancelButton
             objectName: "dayPickerCancelButton"
@@ -105,9 +107,14 @@ Dialog {
     }
     onAccepted: dayPicked(daySelection.selectedIsoDay)
     onRejected: close()
+    // Enter on a day chooses it and accepts; on a button it presses the button.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: root.opened
-        onActivated: root.acceptDay()
+        enabled: root.opened && !buttons.pressesFocusedButton
+        onActivated: {
+            if (calendar.focusedIsoDay !== "")
+                daySelection.pickDay(calendar.focusedIsoDay)
+            root.acceptDay()
+        }
     }
 }

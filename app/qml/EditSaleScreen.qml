@@ -175,8 +175,25 @@ Page {
             Layout.fillHeight: true
             clip: true
             spacing: 8
-            bottomMargin: 168
+            // Room to scroll the last line above the floating buttons, risen or not.
+            bottomMargin: fabs.height + fabs.anchors.bottomMargin + 24 + fabs.lift
             model: editState.items
+            // A line whose button takes the focus scrolls clear of the floating buttons.
+            Connections {
+                target: root.Window.window
+                function onActiveFocusItemChanged() {
+                    let at = root.Window.activeFocusItem
+                    while (at && at.parent !== lines.contentItem)
+                        at = at.parent
+                    if (!at)
+                        return
+                    const shown = lines.height - lines.bottomMargin
+                    if (at.y < lines.contentY)
+                        lines.contentY = at.y
+                    else if (at.y + at.height > lines.contentY + shown)
+                        lines.contentY = at.y + at.height - shown
+                }
+            }
             ScrollBar.vertical: ScrollBar {}
             delegate: Rectangle {
                 id: line
@@ -314,6 +331,9 @@ Page {
     }
 
     Column {
+        id: fabs
+        // How far the floating buttons rise over the window's message bar.
+        readonly property real lift: root.ApplicationWindow.window ? root.ApplicationWindow.window.messageBarClearance : 0
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
@@ -434,6 +454,7 @@ Page {
         }
 
         footer: DialogButtons {
+            id: addButtons
             Button {
                 id: dialogCancel
                 objectName: "dialogCancelButton"
@@ -468,10 +489,10 @@ Page {
             }
         }
         onAccepted: editState.addDialogProduct()
-        // Enter adds, as "Agregar" does; Escape closes.
+        // Enter adds, as "Agregar" does, unless it presses a focused button; Escape closes.
         Shortcut {
             sequences: ["Return", "Enter"]
-            enabled: addDialog.opened && !productCombo.popup.visible
+            enabled: addDialog.opened && !productCombo.popup.visible && !addButtons.pressesFocusedButton
             onActivated: addDialog.accept()
         }
     }

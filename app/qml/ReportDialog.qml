@@ -69,6 +69,8 @@ Dialog {
 
     contentItem: ScrollView {
         implicitHeight: Math.min(messageText.implicitHeight, 420)
+        // Only the height scrolls: the text wraps to the dialog's width.
+        contentWidth: availableWidth
         clip: true
         Label {
             id: messageText
@@ -85,7 +87,7 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: DialogButtons {
         background: null
         Button {
             id: okButton

@@ -94,10 +94,14 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
     if (!item()->isEnabled()) return {};
     QStringList names = QAccessibleQuickItem::actionNames();
     if (!names.contains(pressAction()) && pressedControl()) names.prepend(pressAction());
-    return names;
+    return names + ownActions();
   }
   void doAction(const QString& actionName) override {
     if (!item()->isEnabled()) return;
+    if (ownActions().contains(actionName)) {
+      QMetaObject::invokeMethod(item(), "doAccessibleAction", Q_ARG(QVariant, actionName));
+      return;
+    }
     if (actionName == pressAction() && !QAccessibleQuickItem::actionNames().contains(pressAction())) {
       if (QAccessibleInterface* control = pressedControl()) control->actionInterface()->doAction(pressAction());
       return;
@@ -115,9 +119,7 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
  private:
   // A Text or Label item, or an item that reads as one: not a text document
   // (TextEdit, which reads its own text) nor a field.
-  bool isPlainLabel() const {
-    return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit");
-  }
+  bool isPlainLabel() const { return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit"); }
   // For a label: the nearest control around it, within its screen or dialog,
   // that offers a press.
   QAccessibleInterface* pressedControl() const {
@@ -132,6 +134,9 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
     }
     return nullptr;
   }
+  // The actions an item names in its `accessibleActions` and carries out in
+  // its doAccessibleAction(name), beside the toolkit's own.
+  QStringList ownActions() const { return item()->property("accessibleActions").toStringList(); }
   QString shownText() const {
     const QString shown = item()->property("text").toString();
     return shown.isEmpty() ? QAccessibleQuickItem::text(QAccessible::Name) : shown;

@@ -12,6 +12,9 @@
 //   "title" property;
 // - a label's text interface reads the label's text (Qt Quick gives it none),
 //   and a press asked of a label inside a card or a button presses that;
+// - an item that lists names in its `accessibleActions` property (a sale
+//   card's "Eliminar") offers them as actions, done by its
+//   doAccessibleAction(name) function;
 // - a text field offers the editable-text interface, so that its text can be
 //   set, inserted or deleted without the keyboard, as in other toolkits.
 // The accessible items are otherwise Qt Quick's own.
