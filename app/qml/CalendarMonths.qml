@@ -12,6 +12,10 @@ import Quilvo
 //
 // Each day cell is named "day_yyyy-MM-dd"; blank cells before the 1st and
 // after the last day keep their place in the grid.
+//
+// The keyboard: focusDay() puts the focus on a day; the arrow keys move it a
+// day or a week, scrolling the list along; Tab leaves for the buttons, as
+// only the focused day is in the Tab chain. Space or Enter picks it.
 ColumnLayout {
     id: root
 

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Quilvo
 
 // A full-window date-range picker in the blue colour scheme, in Spanish.
-// openPicker() shows it with nothing selected, from `firstIsoDay` to today;
+// openPicker() shows it with nothing selected, from `firstIsoDay` to today,
+// the keyboard focus on today;
 // "Guardar" emits rangePicked(first, last) with the first and last day as
 // "yyyy-MM-dd" and closes; the close button or Escape dismisses it without a
 // result.

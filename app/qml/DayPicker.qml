@@ -8,8 +8,10 @@ import Quilvo
 // date-range picker. openPicker(isoDay) shows the days from `firstIsoDay` to
 // today with `isoDay` chosen and its month in view; a day outside them is not
 // chosen, the nearest selectable month is shown and "Aceptar" waits for a
-// tap. "Aceptar" (or Enter) emits dayPicked("yyyy-MM-dd") and closes;
-// "Cancelar" or Escape closes without a result.
+// tap. The keyboard focus starts on the chosen day, or on today. "Aceptar"
+// (or Enter, which first chooses the focused day) emits
+// dayPicked("yyyy-MM-dd") and closes; "Cancelar" or Escape closes without a
+// result.
 Dialog {
     id: root
 

@@ -96,7 +96,6 @@ Dialog {
             Accessible.role: Accessible.Button
             Accessible.name: "OK"
             Accessible.onPressAction: okButton.clicked()
-            Keys.onReturnPressed: clicked()
             background: Rectangle {
                 implicitWidth: 88
                 implicitHeight: 40

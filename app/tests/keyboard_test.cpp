@@ -399,6 +399,27 @@ class KeyboardTest : public QObject {
     QTRY_COMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
   }
 
+  // A long report wraps: it scrolls only up and down. Enter presses "OK".
+  void reportDialogWrapsItsTextAndTakesEnter() {
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    window.navigator().pushRoute("/settings");
+    QTRY_VERIFY(window.stackIdle());
+    QObject* dialog = window.currentScreen()->property("reportDialog").value<QObject*>();
+    QVERIFY(dialog);
+    for (const bool success : {true, false}) {
+      const QString line = "Restaurado: " + QString("ventas ").repeated(40) + QString("x").repeated(300);
+      QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, success), Q_ARG(QVariant, "Informe"),
+                                Q_ARG(QVariant, QStringList(30, line).join("\n")), Q_ARG(QVariant, false));
+      QTRY_VERIFY(dialog->property("opened").toBool());
+      auto* scroller = dialog->property("contentItem").value<QQuickItem*>();
+      QVERIFY(scroller->property("contentWidth").toReal() <= scroller->property("availableWidth").toReal());
+      QCOMPARE(focusedName(window), QStringLiteral("reportDialogOk"));
+      key(window, Qt::Key_Enter);
+      QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+  }
+
   // A tip shown under the pointer hides when a key opens another screen or the drawer.
   void toolTipsHideWhenTheScreenChanges() {
     // Controls made from now on follow the pointer, as on a desktop.
