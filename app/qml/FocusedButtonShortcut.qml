@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 
 // Enter presses the focused button, as Space does; a text field keeps its
 // Enter. The window sets one for its screens and every dialog's button row
@@ -9,11 +10,7 @@ import QtQuick
 Shortcut {
     // The item with the keyboard focus, or null where this shortcut has no say.
     property Item focusItem
-    readonly property Item button: {
-        const item = focusItem
-        // What every AbstractButton has, and no text field.
-        return item && item.autoRepeat !== undefined && item.checkable !== undefined ? item : null
-    }
+    readonly property T.AbstractButton button: focusItem instanceof T.AbstractButton ? focusItem : null
     sequences: ["Return", "Enter"]
     enabled: button !== null && button.enabled
     onActivated: button.clicked()
