@@ -51,6 +51,9 @@ ColumnLayout {
     function focusDay(isoDay) {
         keyDay = isoDay
         const index = selection.monthIndexOf(isoDay)
+        // A month kept in view gives way to the focused day's.
+        if (pinnedMonth >= 0 && pinnedMonth !== index)
+            showMonthOf(isoDay)
         if (!months.itemAtIndex(index))
             months.positionViewAtIndex(index, ListView.Contain)
         const block = months.itemAtIndex(index)

@@ -7,8 +7,8 @@ import Quilvo
 // A date picker for one day, in Spanish, built on the same calendar as the
 // date-range picker. openPicker(isoDay) shows the days from `firstIsoDay` to
 // today with `isoDay` chosen and its month in view; a day outside them is not
-// chosen, the nearest selectable month is shown and "Aceptar" waits for a
-// tap. The keyboard focus starts on the chosen day, or on today. "Aceptar"
+// chosen, today's month is shown and "Aceptar" waits for a tap. The keyboard
+// focus starts on the chosen day, or on today. "Aceptar"
 // (or Enter, which first chooses the focused day) emits
 // dayPicked("yyyy-MM-dd") and closes; "Cancelar" or Escape closes without a
 // result.

@@ -320,6 +320,20 @@ class KeyboardTest : public QObject {
     QCOMPARE(item(window, "saleDayText", screen)->property("text").toString(), QStringLiteral("2024-03-01"));
   }
 
+  // A sale from before the first day the picker offers: focus and view on today.
+  void dayPickerFocusesTodayForADayItCannotChoose() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSimpleSale("pan", 1, "old", DateTime::local(2019, 6, 1))));
+    AppTestWindow window(env);
+    QQuickItem* screen = openFirstSale(window);
+    QObject* picker = popupOf(screen, "dayPicker");
+    QVERIFY(tabTo(window, "saleDayButton", 20));
+    key(window, Qt::Key_Return);
+    QTRY_VERIFY(picker->property("opened").toBool());
+    QCOMPARE(focusedName(window), "day_" + isoDay(QDate::currentDate()));
+    QTRY_VERIFY(focusedDayShows(window, "dayPickerCalendar"));
+  }
+
   // Focus on today, which has no day after it; Space picks both ends.
   void rangePickerByKeys() {
     AppTestEnvironment env;
