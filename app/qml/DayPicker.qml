@@ -7,8 +7,9 @@ import Quilvo
 // A date picker for one day, in Spanish, built on the same calendar as the
 // date-range picker. openPicker(isoDay) shows the days from `firstIsoDay` to
 // today with `isoDay` chosen and its month in view; a day outside them is not
-// chosen, today's month is shown and "Aceptar" waits for a tap. The keyboard
-// focus starts on the chosen day, or on today. "Aceptar"
+// chosen, the nearest selectable month is shown and "Aceptar" waits for a
+// tap. The keyboard focus starts on the chosen day, or on the nearest day
+// there is to choose (today for a day yet to come). "Aceptar"
 // (or Enter, which first chooses the focused day) emits
 // dayPicked("yyyy-MM-dd") and closes; "Cancelar" or Escape closes without a
 // result.
@@ -25,7 +26,7 @@ Dialog {
         daySelection.preselectDay(isoDay)
         open()
         calendar.showMonthOf(isoDay)
-        calendar.focusDay(daySelection.selectedIsoDay !== "" ? daySelection.selectedIsoDay : daySelection.lastIsoDay)
+        calendar.focusDay(daySelection.nearestDay(isoDay))
     }
     function acceptDay() {
         if (daySelection.canSave)

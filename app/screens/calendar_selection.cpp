@@ -77,6 +77,12 @@ QString CalendarSelection::movedDay(const QString& isoDay, int days) const {
   return isSelectable(moved) ? isoDayText(moved) : QString();
 }
 
+QString CalendarSelection::nearestDay(const QString& isoDay) const {
+  const QDate day = dayFromIsoText(isoDay);
+  if (!day.isValid() || day > lastDay_) return isoDayText(lastDay_);
+  return isoDayText(std::max(day, firstDay_));
+}
+
 QString CalendarSelection::spokenDay(const QString& isoDay) const {
   const QDate day = dayFromIsoText(isoDay);
   if (!day.isValid()) return {};

@@ -320,8 +320,8 @@ class KeyboardTest : public QObject {
     QCOMPARE(item(window, "saleDayText", screen)->property("text").toString(), QStringLiteral("2024-03-01"));
   }
 
-  // A sale from before the first day the picker offers: focus and view on today.
-  void dayPickerFocusesTodayForADayItCannotChoose() {
+  // A sale from before the first day the picker offers: focus and view on that first day.
+  void dayPickerFocusesTheNearestDayForADayItCannotChoose() {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSimpleSale("pan", 1, "old", DateTime::local(2019, 6, 1))));
     AppTestWindow window(env);
@@ -330,7 +330,7 @@ class KeyboardTest : public QObject {
     QVERIFY(tabTo(window, "saleDayButton", 20));
     key(window, Qt::Key_Return);
     QTRY_VERIFY(picker->property("opened").toBool());
-    QCOMPARE(focusedName(window), "day_" + isoDay(QDate::currentDate()));
+    QCOMPARE(focusedName(window), QStringLiteral("day_2020-01-01"));
     QTRY_VERIFY(focusedDayShows(window, "dayPickerCalendar"));
   }
 
