@@ -62,6 +62,11 @@ ColumnLayout {
         if (cell)
             cell.takeFocus()
     }
+    // Enter's part in a picker that accepts with it.
+    function pickFocusedDay() {
+        if (focusedIsoDay !== "")
+            selection.pickDay(focusedIsoDay)
+    }
     // Left and right go a day, up and down a week; true when the key is one of them.
     function moveFocus(fromIsoDay, key) {
         const steps = { [Qt.Key_Left]: -1, [Qt.Key_Right]: 1, [Qt.Key_Up]: -7, [Qt.Key_Down]: 7 }

@@ -115,8 +115,7 @@ Dialog {
         sequences: ["Return", "Enter"]
         enabled: root.opened && !buttons.pressesFocusedButton
         onActivated: {
-            if (calendar.focusedIsoDay !== "")
-                daySelection.pickDay(calendar.focusedIsoDay)
+            calendar.pickFocusedDay()
             root.acceptDay()
         }
     }

@@ -176,7 +176,7 @@ Page {
             clip: true
             spacing: 8
             // Room to scroll the last line above the floating buttons, risen or not.
-            bottomMargin: fabs.height + fabs.anchors.bottomMargin + 24 + fabs.lift
+            bottomMargin: fabs.height + fabs.anchors.bottomMargin + 24 + saveFab.messageBarLift
             model: editState.items
             // A line whose button takes the focus scrolls clear of the floating buttons.
             Connections {
@@ -332,8 +332,6 @@ Page {
 
     Column {
         id: fabs
-        // How far the floating buttons rise over the window's message bar.
-        readonly property real lift: root.ApplicationWindow.window ? root.ApplicationWindow.window.messageBarClearance : 0
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
@@ -347,6 +345,7 @@ Page {
             onClicked: editState._addNewItem()
         }
         WideFab {
+            id: saveFab
             objectName: "saveFab"
             anchors.right: parent.right
             iconName: "save"
