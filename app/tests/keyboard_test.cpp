@@ -46,10 +46,6 @@ bool tabTo(AppTestWindow& window, const QString& name, int most = 12) {
   return focusedName(window) == name;
 }
 
-QString quantityIn(AppTestWindow& window, const char* label) {
-  return item(window, label)->property("text").toString();
-}
-
 // The first sale's card opened with Enter: the edit-sale screen.
 QQuickItem* openFirstSale(AppTestWindow& window) {
   item(window, "saleCard_0")->forceActiveFocus(Qt::TabFocusReason);
@@ -251,7 +247,7 @@ class KeyboardTest : public QObject {
     open();
     QVERIFY(tabTo(window, "dialogPlusButton"));
     key(window, Qt::Key_Return);
-    QCOMPARE(quantityIn(window, "dialogQuantityLabel"), QStringLiteral("2"));
+    QCOMPARE(item(window, "dialogQuantityLabel")->property("text").toString(), QStringLiteral("2"));
     QVERIFY(dialog->property("visible").toBool());  // "+" counted, nothing added
     QVERIFY(tabTo(window, "dialogCancelButton"));
     key(window, Qt::Key_Enter);
@@ -437,12 +433,14 @@ class KeyboardTest : public QObject {
   // A tip shown under the pointer hides when a key opens another screen or the drawer.
   void toolTipsHideWhenTheScreenChanges() {
     // Controls made from now on follow the pointer, as on a desktop.
+    const bool hoverEffects = QGuiApplication::styleHints()->useHoverEffects();
     QGuiApplication::styleHints()->setUseHoverEffects(true);
     AppTestEnvironment env;
     AppTestWindow window(env);
     QTRY_VERIFY(window.stackIdle());
     for (const char* button : {"newSaleButton", "menuButton"}) {
       QQuickItem* target = item(window, button);
+      target->forceActiveFocus(Qt::TabFocusReason);  // the focus is there before the pointer
       QTest::mouseMove(&window.window(), quilvo::testing::sceneRect(target).center().toPoint());
       QTRY_VERIFY2(toolTipShows(window), button);
       if (QString(button) == "newSaleButton") {
@@ -452,12 +450,12 @@ class KeyboardTest : public QObject {
         key(window, Qt::Key_Escape);
         QTRY_VERIFY(window.navigator().depth() == 1 && window.stackIdle());
       } else {
-        target->forceActiveFocus(Qt::TabFocusReason);
         key(window, Qt::Key_Return);
         QTRY_VERIFY(item(window, "customDrawer")->property("opened").toBool());
         QTRY_VERIFY(!toolTipShows(window));
       }
     }
+    QGuiApplication::styleHints()->setUseHoverEffects(hoverEffects);
   }
 
   // Tabbing to the last line's buttons scrolls them clear of the floating
