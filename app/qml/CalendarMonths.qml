@@ -12,6 +12,10 @@ import Quilvo
 //
 // Each day cell is named "day_yyyy-MM-dd"; blank cells before the 1st and
 // after the last day keep their place in the grid.
+//
+// The keyboard: focusDay() puts the focus on a day; the arrow keys move it a
+// day or a week, scrolling the list along; Tab leaves for the buttons, as
+// only the focused day is in the Tab chain. Space or Enter picks it.
 ColumnLayout {
     id: root
 
@@ -33,6 +37,55 @@ ColumnLayout {
         // heights the second pass needs to place it.
         months.positionViewAtIndex(pinnedMonth, ListView.Beginning)
         months.positionViewAtIndex(pinnedMonth, ListView.Beginning)
+    }
+
+    // The keyboard's day: the one day in the Tab chain, so that Tab leaves
+    // the calendar for the buttons; the arrow keys move it.
+    property string keyDay: ""
+    // The day with the keyboard focus, "" while the focus is elsewhere.
+    property string focusedIsoDay: ""
+    // Set while the keyboard's day waits for its cell to be made.
+    property bool focusPending: false
+
+    // Gives the keyboard focus to `isoDay`, its month brought into view.
+    function focusDay(isoDay) {
+        keyDay = isoDay
+        const index = selection.monthIndexOf(isoDay)
+        // A month kept in view gives way to the focused day's.
+        if (pinnedMonth >= 0 && pinnedMonth !== index)
+            showMonthOf(isoDay)
+        if (!months.itemAtIndex(index))
+            months.positionViewAtIndex(index, ListView.Contain)
+        const block = months.itemAtIndex(index)
+        const cell = block ? block.cellOf(isoDay) : null
+        focusPending = cell === null
+        if (cell)
+            cell.takeFocus()
+    }
+    // Enter's part in a picker that accepts with it.
+    function pickFocusedDay() {
+        if (focusedIsoDay !== "")
+            selection.pickDay(focusedIsoDay)
+    }
+    // Left and right go a day, up and down a week; true when the key is one of them.
+    function moveFocus(fromIsoDay, key) {
+        const steps = { [Qt.Key_Left]: -1, [Qt.Key_Right]: 1, [Qt.Key_Up]: -7, [Qt.Key_Down]: 7 }
+        if (steps[key] === undefined)
+            return false
+        const target = selection.movedDay(fromIsoDay, steps[key])
+        if (target !== "")
+            focusDay(target)
+        return true
+    }
+    // Scrolls the focused cell into view; a month still pinned shows it already.
+    function reveal(cell, monthIndex) {
+        if (monthIndex === pinnedMonth || months.height <= 0)
+            return
+        const top = cell.mapToItem(months.contentItem, 0, 0).y
+        if (top < months.contentY)
+            months.contentY = top
+        else if (top + cell.height > months.contentY + months.height)
+            months.contentY = top + cell.height - months.height
     }
 
     spacing: 0
@@ -88,6 +141,7 @@ ColumnLayout {
             required property int index
             readonly property var cells: root.selection.monthCells(index)
             objectName: "month_" + root.selection.monthTitle(index)
+            function cellOf(isoDay) { return dayCells.itemAt(cells.indexOf(isoDay)) }
             width: ListView.view.width
             leftPadding: 8
             rightPadding: 8
@@ -102,6 +156,7 @@ ColumnLayout {
             Grid {
                 columns: 7
                 Repeater {
+                    id: dayCells
                     model: monthBlock.cells
                     delegate: Item {
                         id: dayCell
@@ -113,6 +168,8 @@ ColumnLayout {
                         readonly property bool edge: !blank && (root.selection.revision, root.selection.edgeDay(isoDay))
                         readonly property bool between: !blank && (root.selection.revision, root.selection.inRangeDay(isoDay))
                         objectName: blank ? "" : "day_" + isoDay
+                        function takeFocus() { dayArea.forceActiveFocus(Qt.TabFocusReason) }
+                        Component.onCompleted: if (root.focusPending && isoDay === root.keyDay) root.focusDay(isoDay)
                         width: (monthBlock.width - 16) / 7
                         height: root.cellHeight
                         Rectangle {
@@ -146,7 +203,17 @@ ColumnLayout {
                             id: dayArea
                             anchors.fill: parent
                             enabled: dayCell.selectable
-                            activeFocusOnTab: dayCell.selectable
+                            activeFocusOnTab: dayCell.selectable && dayCell.isoDay === root.keyDay
+                            onActiveFocusChanged: {
+                                if (activeFocus) {
+                                    root.keyDay = dayCell.isoDay
+                                    root.focusedIsoDay = dayCell.isoDay
+                                    root.reveal(dayCell, monthBlock.index)
+                                } else if (root.focusedIsoDay === dayCell.isoDay) {
+                                    root.focusedIsoDay = ""
+                                }
+                            }
+                            Keys.onPressed: (event) => event.accepted = root.moveFocus(dayCell.isoDay, event.key)
                             onClicked: root.selection.pickDay(dayCell.isoDay)
                             Keys.onSpacePressed: root.selection.pickDay(dayCell.isoDay)
                             Keys.onReturnPressed: root.selection.pickDay(dayCell.isoDay)

@@ -90,6 +90,8 @@ Item {
         width: root.panelWidth
         height: root.height
         x: -width * (1 - root.position)
+        // Tab goes round the drawer's entries, never to the screen beneath.
+        Component.onCompleted: TabFence.enclose(panel)
         gradient: Gradient {
             GradientStop { position: 0.0; color: "#E3F2FD" }
             GradientStop { position: 1.0; color: "#FFFFFF" }

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Quilvo
 
 // A full-window date-range picker in the blue colour scheme, in Spanish.
-// openPicker() shows it with nothing selected, from `firstIsoDay` to today;
+// openPicker() shows it with nothing selected, from `firstIsoDay` to today,
+// the keyboard focus on today;
 // "Guardar" emits rangePicked(first, last) with the first and last day as
 // "yyyy-MM-dd" and closes; the close button or Escape dismisses it without a
 // result.
@@ -25,6 +26,7 @@ Popup {
         rangeSelection.reset()
         open()
         calendar.showMonthOf(rangeSelection.lastIsoDay)
+        calendar.focusDay(rangeSelection.lastIsoDay)
     }
     function save() {
         if (!rangeSelection.canSave)
@@ -48,6 +50,9 @@ Popup {
     Material.primary: Material.Blue
 
     DateRangeSelection { id: rangeSelection }
+
+    // Enter presses the focused button, as in the dialogs; on a day it picks the day.
+    FocusedButtonShortcut { focusItem: root.visible ? calendar.Window.activeFocusItem : null }
 
     background: Rectangle { color: "white" }
 

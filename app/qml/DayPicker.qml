@@ -8,8 +8,11 @@ import Quilvo
 // date-range picker. openPicker(isoDay) shows the days from `firstIsoDay` to
 // today with `isoDay` chosen and its month in view; a day outside them is not
 // chosen, the nearest selectable month is shown and "Aceptar" waits for a
-// tap. "Aceptar" (or Enter) emits dayPicked("yyyy-MM-dd") and closes;
-// "Cancelar" or Escape closes without a result.
+// tap. The keyboard focus starts on the chosen day, or on the nearest day
+// there is to choose (today for a day yet to come). "Aceptar"
+// (or Enter, which first chooses the focused day) emits
+// dayPicked("yyyy-MM-dd") and closes; "Cancelar" or Escape closes without a
+// result.
 Dialog {
     id: root
 
@@ -23,6 +26,7 @@ Dialog {
         daySelection.preselectDay(isoDay)
         open()
         calendar.showMonthOf(isoDay)
+        calendar.focusDay(daySelection.nearestDay(isoDay))
     }
     function acceptDay() {
         if (daySelection.canSave)
@@ -80,7 +84,8 @@ Dialog {
         selection: daySelection
     }
 
-    footer: DialogButtonBox {
+    footer: DialogButtons {
+        id: buttons
         Button {
             id: cancelButton
             objectName: "dayPickerCancelButton"
@@ -105,9 +110,13 @@ Dialog {
     }
     onAccepted: dayPicked(daySelection.selectedIsoDay)
     onRejected: close()
+    // Enter on a day chooses it and accepts; on a button it presses the button.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: root.opened
-        onActivated: root.acceptDay()
+        enabled: root.opened && !buttons.pressesFocusedButton
+        onActivated: {
+            calendar.pickFocusedDay()
+            root.acceptDay()
+        }
     }
 }

@@ -175,8 +175,25 @@ Page {
             Layout.fillHeight: true
             clip: true
             spacing: 8
-            bottomMargin: 168
+            // Room to scroll the last line above the floating buttons, risen or not.
+            bottomMargin: fabs.height + fabs.anchors.bottomMargin + 24 + saveFab.messageBarLift
             model: editState.items
+            // A line whose button takes the focus scrolls clear of the floating buttons.
+            Connections {
+                target: root.Window.window
+                function onActiveFocusItemChanged() {
+                    let at = root.Window.activeFocusItem
+                    while (at && at.parent !== lines.contentItem)
+                        at = at.parent
+                    if (!at)
+                        return
+                    const shown = lines.height - lines.bottomMargin
+                    if (at.y < lines.contentY)
+                        lines.contentY = at.y
+                    else if (at.y + at.height > lines.contentY + shown)
+                        lines.contentY = at.y + at.height - shown
+                }
+            }
             ScrollBar.vertical: ScrollBar {}
             delegate: Rectangle {
                 id: line
@@ -314,6 +331,7 @@ Page {
     }
 
     Column {
+        id: fabs
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 24
@@ -327,6 +345,7 @@ Page {
             onClicked: editState._addNewItem()
         }
         WideFab {
+            id: saveFab
             objectName: "saveFab"
             anchors.right: parent.right
             iconName: "save"
@@ -434,6 +453,7 @@ Page {
         }
 
         footer: DialogButtons {
+            id: addButtons
             Button {
                 id: dialogCancel
                 objectName: "dialogCancelButton"
@@ -468,10 +488,10 @@ Page {
             }
         }
         onAccepted: editState.addDialogProduct()
-        // Enter adds, as "Agregar" does; Escape closes.
+        // Enter adds, as "Agregar" does, unless it presses a focused button; Escape closes.
         Shortcut {
             sequences: ["Return", "Enter"]
-            enabled: addDialog.opened && !productCombo.popup.visible
+            enabled: addDialog.opened && !productCombo.popup.visible && !addButtons.pressesFocusedButton
             onActivated: addDialog.accept()
         }
     }

@@ -22,7 +22,16 @@ ToolButton {
     // A screen reader's "press" (the toolkit leaves it unhandled).
     Accessible.onPressAction: control.clicked()
 
-    ToolTip.visible: hovered && label !== ""
+    // The tip hides once the focus moves (a screen pushed, the drawer open):
+    // the pointer is still over the button, but the button is no longer what
+    // it points at. The next hover shows it again.
+    property bool tipHidden: false
+    onHoveredChanged: tipHidden = false
+    Connections {
+        target: control.Window.window
+        function onActiveFocusItemChanged() { control.tipHidden = true }
+    }
+    ToolTip.visible: hovered && label !== "" && !tipHidden
     ToolTip.text: label
     ToolTip.delay: 600
 

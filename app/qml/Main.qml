@@ -34,18 +34,8 @@ ApplicationWindow {
         }
     }
 
-    // Enter presses the focused button, as Space does. Set once here for
-    // every screen; a text field keeps its Enter.
-    Shortcut {
-        readonly property Item button: {
-            const item = window.activeFocusItem
-            // What every AbstractButton has, and no text field.
-            return item && item.autoRepeat !== undefined && item.checkable !== undefined ? item : null
-        }
-        sequences: ["Return", "Enter"]
-        enabled: button !== null && button.enabled
-        onActivated: button.clicked()
-    }
+    // Enter presses the focused button, as Space does.
+    FocusedButtonShortcut { focusItem: window.activeFocusItem }
 
     MessageBar {
         id: messageBar

@@ -27,6 +27,8 @@ Page {
         sequence: "Esc"
         onActivated: MyApp.navigator.pop()
     }
+    // The text takes Esc before the shortcut sees it.
+    Keys.onEscapePressed: MyApp.navigator.pop()
 
     background: Rectangle { color: "#FAFAFA" }
 

@@ -69,6 +69,8 @@ Dialog {
 
     contentItem: ScrollView {
         implicitHeight: Math.min(messageText.implicitHeight, 420)
+        // Only the height scrolls: the text wraps to the dialog's width.
+        contentWidth: availableWidth
         clip: true
         Label {
             id: messageText
@@ -85,7 +87,7 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: DialogButtons {
         background: null
         Button {
             id: okButton
@@ -94,7 +96,6 @@ Dialog {
             Accessible.role: Accessible.Button
             Accessible.name: "OK"
             Accessible.onPressAction: okButton.clicked()
-            Keys.onReturnPressed: clicked()
             background: Rectangle {
                 implicitWidth: 88
                 implicitHeight: 40

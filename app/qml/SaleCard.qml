@@ -72,6 +72,9 @@ SwipeDelegate {
     // it (the swipe's counterpart).
     focusPolicy: Qt.StrongFocus
     Keys.onDeletePressed: card.deleted(card.saleId)
+    // A screen reader's "Eliminar" does what Delete does.
+    readonly property var accessibleActions: ["Eliminar"]
+    function doAccessibleAction(name) { if (name === "Eliminar") card.deleted(card.saleId) }
     FocusRing { radiusOfRing: 12; anchors.topMargin: card.topInset - 2; anchors.bottomMargin: card.bottomInset - 2 }
 
     // A screen reader reads the card as one sentence: date, lines, total.

@@ -347,6 +347,12 @@ Page {
         enabled: root.showing
         onActivated: root.openNewSale()
     }
+    // A sales screen opened from the drawer has no back arrow: Esc goes back.
+    Shortcut {
+        sequence: "Esc"
+        enabled: root.showing && root.StackView.index > 0 && !picker.visible
+        onActivated: MyApp.navigator.pop()
+    }
     // Back from a screen opened from the drawer, the drawer is still open and
     // the keyboard goes back into it.
     StackView.onActivated: drawer.opened ? drawer.focusEntry() : forceActiveFocus()

@@ -72,6 +72,17 @@ QStringList CalendarSelection::monthCells(int index) const {
   return cells;
 }
 
+QString CalendarSelection::movedDay(const QString& isoDay, int days) const {
+  const QDate moved = dayFromIsoText(isoDay).addDays(days);
+  return isSelectable(moved) ? isoDayText(moved) : QString();
+}
+
+QString CalendarSelection::nearestDay(const QString& isoDay) const {
+  const QDate day = dayFromIsoText(isoDay);
+  if (!day.isValid() || day > lastDay_) return isoDayText(lastDay_);
+  return isoDayText(std::max(day, firstDay_));
+}
+
 QString CalendarSelection::spokenDay(const QString& isoDay) const {
   const QDate day = dayFromIsoText(isoDay);
   if (!day.isValid()) return {};

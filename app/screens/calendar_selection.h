@@ -78,6 +78,12 @@ class CalendarSelection : public QObject {
   Q_INVOKABLE bool selectableDay(const QString& isoDay) const { return isSelectable(dayFromIsoText(isoDay)); }
   Q_INVOKABLE bool edgeDay(const QString& isoDay) const { return isEdge(dayFromIsoText(isoDay)); }
   Q_INVOKABLE bool inRangeDay(const QString& isoDay) const { return isInRange(dayFromIsoText(isoDay)); }
+  /// The day `days` after `isoDay` (before it for a negative count) when it
+  /// is selectable, "" otherwise: where an arrow key moves the focus.
+  Q_INVOKABLE QString movedDay(const QString& isoDay, int days) const;
+  /// `isoDay` when it is selectable, else the selectable day nearest to it
+  /// (the last one for a day that is not valid).
+  Q_INVOKABLE QString nearestDay(const QString& isoDay) const;
   /// "sábado, 5 de diciembre de 2026": a day as a screen reader says it.
   Q_INVOKABLE QString spokenDay(const QString& isoDay) const;
   /// Sets the last selectable day to today (local), for each opening.

@@ -39,6 +39,10 @@ bool isUnder(const QQuickItem* item, const QQuickItem* ancestor) {
   return false;
 }
 
+/// Whether `item` takes input: a MouseArea (a calendar's day) has an
+/// `enabled` of its own, beside the one every item has.
+bool isEnabledItem(const QQuickItem* item) { return item->isEnabled() && item->property("enabled").toBool(); }
+
 /// Whether `item` is a text field or area the user may type into.
 bool isTypingField(const QQuickItem* item) {
   return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
@@ -63,11 +67,11 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
   // Typing tools (and screen readers) set, insert and delete a field's text
   // through the editable-text interface, as they do in other toolkits.
   void deleteText(int startOffset, int endOffset) override {
-    if (!isTypingField(item()) || !item()->isEnabled()) return;
+    if (!isTypingField(item()) || !isEnabledItem(item())) return;
     QMetaObject::invokeMethod(item(), "remove", Q_ARG(int, startOffset), Q_ARG(int, endOffset));
   }
   void insertText(int offset, const QString& text) override {
-    if (!isTypingField(item()) || !item()->isEnabled()) return;
+    if (!isTypingField(item()) || !isEnabledItem(item())) return;
     QMetaObject::invokeMethod(item(), "insert", Q_ARG(int, offset), Q_ARG(QString, text));
   }
   void replaceText(int startOffset, int endOffset, const QString& text) override {
@@ -77,7 +81,7 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleQuickItem::state();
-    if (!item()->isEnabled()) {
+    if (!isEnabledItem(item())) {
       state.disabled = true;
       state.focusable = false;
     }
@@ -91,13 +95,17 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
   // A label inside a control that is pressed (a sale card, a button) is
   // pressed as a pointer's press on it is: the press goes to that control.
   QStringList actionNames() const override {
-    if (!item()->isEnabled()) return {};
+    if (!isEnabledItem(item())) return {};
     QStringList names = QAccessibleQuickItem::actionNames();
     if (!names.contains(pressAction()) && pressedControl()) names.prepend(pressAction());
-    return names;
+    return names + ownActions();
   }
   void doAction(const QString& actionName) override {
-    if (!item()->isEnabled()) return;
+    if (!isEnabledItem(item())) return;
+    if (ownActions().contains(actionName)) {
+      QMetaObject::invokeMethod(item(), "doAccessibleAction", Q_ARG(QVariant, actionName));
+      return;
+    }
     if (actionName == pressAction() && !QAccessibleQuickItem::actionNames().contains(pressAction())) {
       if (QAccessibleInterface* control = pressedControl()) control->actionInterface()->doAction(pressAction());
       return;
@@ -115,9 +123,7 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
  private:
   // A Text or Label item, or an item that reads as one: not a text document
   // (TextEdit, which reads its own text) nor a field.
-  bool isPlainLabel() const {
-    return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit");
-  }
+  bool isPlainLabel() const { return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit"); }
   // For a label: the nearest control around it, within its screen or dialog,
   // that offers a press.
   QAccessibleInterface* pressedControl() const {
@@ -132,6 +138,9 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
     }
     return nullptr;
   }
+  // The actions an item names in its `accessibleActions` and carries out in
+  // its doAccessibleAction(name), beside the toolkit's own.
+  QStringList ownActions() const { return item()->property("accessibleActions").toStringList(); }
   QString shownText() const {
     const QString shown = item()->property("text").toString();
     return shown.isEmpty() ? QAccessibleQuickItem::text(QAccessible::Name) : shown;

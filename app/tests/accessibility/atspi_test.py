@@ -29,6 +29,7 @@ usage: atspi_test.py PROGRAM SEED_TOOL
 """
 
 import contextlib
+import datetime
 import os
 import shutil
 import subprocess
@@ -351,6 +352,7 @@ def search_and_filter(app):
     if day is None:
         fail("the date-range picker shows no button for today")
         return
+    future_days_read_disabled(app, today)
     press_node(day)
     if not wait_until(lambda: day.getState().contains(pyatspi.STATE_SELECTED)):
         fail("the day picked in the date-range picker does not read as selected")
@@ -367,18 +369,52 @@ def search_and_filter(app):
 
 SEEDED_CARD = "Venta del 1/3: Pan de leña x2; total $3.00."
 
+WEEKDAYS = ["lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"]
+MONTHS = ["enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
+          "octubre", "noviembre", "diciembre"]
+
+
+def spoken_day(day):
+    return "%s, %d de %s de %d" % (WEEKDAYS[day.weekday()], day.day, MONTHS[day.month - 1], day.year)
+
+
+def future_days_read_disabled(app, today):
+    """The days after today, drawn grey in today's month, read as disabled and offer no press."""
+    start = datetime.date(today.tm_year, today.tm_mon, today.tm_mday)
+    later = [start + datetime.timedelta(days=n) for n in (1, 2)]
+    names = {spoken_day(day) for day in later if day.month == start.month}
+    for node in walk(app):
+        if node.name in names:
+            names.discard(node.name)
+            state = node.getState()
+            if state.contains(pyatspi.STATE_ENABLED) or state.contains(pyatspi.STATE_SENSITIVE):
+                fail("the day after today %r reads as enabled" % node.name)
+            if node.queryAction().nActions:
+                fail("the day after today %r offers an action" % node.name)
+    if names:
+        fail("the date-range picker shows no button for %r" % sorted(names))
+
+
+def named_action(node, name):
+    """Carries out the action called `name`; whether the node offers it."""
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == name:
+            action.doAction(i)
+            return True
+    return False
+
 
 def delete_sale(app):
-    """A card deleted from the keyboard: gone, and "Venta eliminada" said."""
+    """A card deleted by its action "Eliminar": gone, and "Venta eliminada" said."""
     seeded = SEEDED_CARD
     card = find(app, seeded, [pyatspi.ROLE_LIST_ITEM])
     if card is None:
         fail("no card %r to delete" % seeded)
         return
-    card.queryComponent().grabFocus()
-    if not wait_until(lambda: card.getState().contains(pyatspi.STATE_FOCUSED)):
-        fail("a sale card does not take the focus")
-    press_key(DELETE)
+    if not named_action(card, "Eliminar"):
+        fail("a sale card offers no action \"Eliminar\"")
+        return
     if find(app, "Venta eliminada", [pyatspi.ROLE_ALERT]) is None:
         fail("no message \"Venta eliminada\" after deleting")
     if not wait_until(lambda: len(sale_cards(app)) == 2 and seeded not in sale_cards(app)):
