@@ -50,6 +50,12 @@ namespace {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Other work on the machine stretches every figure; printed beside them.
+double loadAverage() {
+  double averages[1] = {0};
+  return getloadavg(averages, 1) == 1 ? averages[0] : -1;
+}
+
 // --- the workload -----------------------------------------------------------
 
 struct CatalogueEntry {
@@ -530,8 +536,9 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   printRow("Brimlo reopen (decoded sales)", reopen, n, rawRead, "raw");
   printRow("LevelDB reopen + load (blobs)", ldbReopen, n, rawRead, "raw");
   printRow("SQLite reopen + load (blobs)", sqlReopen, n, rawRead, "raw");
-  std::printf("  Brimlo reopen vs LevelDB %.2fx, vs SQLite %.2fx   [target <= 2.00x raw]\n", reopen / ldbReopen,
-              reopen / sqlReopen);
+  std::printf(
+      "  Brimlo reopen vs LevelDB %.2fx [target < 1.00x], vs SQLite %.2fx   [target <= 2.00x raw]   [load %.2f]\n",
+      reopen / ldbReopen, reopen / sqlReopen, loadAverage());
 
   // (c) read all values
   std::printf("(c) read all values\n");
@@ -579,17 +586,31 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   ldb.reset();
 
   // every store opened and loaded in a fresh process: time and memory
-  const FreshReopen freshBrimlo = reopenFresh(self, "brimlo", brimloDir.string());
-  const FreshReopen freshRaw = reopenFresh(self, "raw", boxFile);
-  const FreshReopen freshLdb = reopenFresh(self, "leveldb", (base / "leveldb").string());
-  const FreshReopen freshSql = reopenFresh(self, "sqlite", (base / "normal.sqlite").string());
-  std::printf("(e) reopen in a fresh process (open + load)\n");
+  // Median of five starts each, taken in turns, so that a slow phase of the
+  // machine (or the kernel finding huge pages) does not fall on one store.
+  constexpr int kFreshRuns = 5;
+  const std::vector<std::pair<std::string, std::string>> fresh = {{"brimlo", brimloDir.string()},
+                                                                  {"raw", boxFile},
+                                                                  {"leveldb", (base / "leveldb").string()},
+                                                                  {"sqlite", (base / "normal.sqlite").string()}};
+  std::vector<std::vector<FreshReopen>> freshRuns(fresh.size());
+  for (int run = 0; run < kFreshRuns; ++run)
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+      freshRuns[i].push_back(reopenFresh(self, fresh[i].first, fresh[i].second));
+  const auto median = [&](std::size_t i) {
+    std::vector<FreshReopen>& runs = freshRuns[i];
+    std::sort(runs.begin(), runs.end(),
+              [](const FreshReopen& a, const FreshReopen& b) { return a.seconds < b.seconds; });
+    return runs[runs.size() / 2];
+  };
+  const FreshReopen freshBrimlo = median(0), freshRaw = median(1), freshLdb = median(2), freshSql = median(3);
+  std::printf("(e) reopen in a fresh process (open + load), median of %d   [load %.2f]\n", kFreshRuns, loadAverage());
   printRow("raw read + CRC + ordered index", freshRaw.seconds, n, 0, "");
   printRow("Brimlo reopen (decoded sales)", freshBrimlo.seconds, n, freshRaw.seconds, "raw");
   printRow("LevelDB reopen + load (blobs)", freshLdb.seconds, n, freshRaw.seconds, "raw");
   printRow("SQLite reopen + load (blobs)", freshSql.seconds, n, freshRaw.seconds, "raw");
-  std::printf("  Brimlo fresh reopen vs LevelDB %.2fx, vs SQLite %.2fx\n", freshBrimlo.seconds / freshLdb.seconds,
-              freshBrimlo.seconds / freshSql.seconds);
+  std::printf("  Brimlo fresh reopen vs LevelDB %.2fx [target < 1.00x], vs SQLite %.2fx\n",
+              freshBrimlo.seconds / freshLdb.seconds, freshBrimlo.seconds / freshSql.seconds);
 
   std::printf("memory: peak growth at reopen + load, per live record\n");
   const double perSale = 1.0 / static_cast<double>(n);
@@ -605,8 +626,10 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
   memoryRow("Brimlo reopen (decoded sales)", peak);
   memoryRow("LevelDB reopen + load (blobs)", ldbPeak);
   memoryRow("SQLite reopen + load (blobs)", sqlPeak);
-  std::printf("  Brimlo memory %.2fx encoded, vs LevelDB %.2fx, vs SQLite %.2fx   [target <= 2.00x encoded]\n",
-              peak / bytesPerSale, peak / ldbPeak, peak / sqlPeak);
+  std::printf(
+      "  Brimlo memory %.2fx encoded, vs LevelDB %.2fx [target: keep <= 0.91x], vs SQLite %.2fx   [target <= 2.00x "
+      "encoded]\n",
+      peak / bytesPerSale, peak / ldbPeak, peak / sqlPeak);
   fs::remove_all(base);
 }
 

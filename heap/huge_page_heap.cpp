@@ -25,4 +25,9 @@
 // of being unmapped. Unmapped, it would have to be faulted in again, and
 // split huge pages with it, the next time the program grows, as when a box
 // is reopened after a restore.
-const char* malloc_conf = "thp:always,metadata_thp:auto,muzzy_decay_ms:-1";
+// "narenas:1": one arena for every thread (each keeps its own cache of
+// blocks in front of it). A big box file is decoded on several threads; with
+// an arena of their own, a box reopened in a running program (after a
+// restore) would fault in fresh pages on those threads while the memory the
+// closed box freed lies unused in the first thread's arena.
+const char* malloc_conf = "thp:always,metadata_thp:auto,muzzy_decay_ms:-1,narenas:1";

@@ -10,6 +10,7 @@
 namespace brimlo {
 
 class Keystore;
+class ReplayWorkers;
 class TypeRegistry;
 
 /// Replays box file content into a keystore.
@@ -38,6 +39,12 @@ class FrameHelper {
   /// frame running past the end is left for later instead of ending replay.
   static Replayed replay(std::span<const std::uint8_t> bytes, std::int64_t fileOffset, bool final, Keystore& keystore,
                          const TypeRegistry& registry);
+  /// Same result, keystore and error as replay(): the frames are found by
+  /// their length fields, checked and decoded in parts on `workers`, and
+  /// inserted in file order up to the first frame that is not intact or
+  /// fails to decode, whose error is then rethrown.
+  static Replayed replayInParts(std::span<const std::uint8_t> bytes, std::int64_t fileOffset, bool final,
+                                Keystore& keystore, const TypeRegistry& registry, ReplayWorkers& workers);
 };
 
 /// FrameHelper that reads the file itself. File errors propagate.
@@ -50,9 +57,22 @@ class FrameIoHelper : public FrameHelper {
   /// opening a box.
   static constexpr std::size_t kReadWindow = std::size_t{1} << 20;
 
-  /// `fileSystem` must outlive the helper.
-  explicit FrameIoHelper(FileSystem& fileSystem, std::size_t readWindow = kReadWindow)
-      : fileSystem_(fileSystem), readWindow_(readWindow) {}
+  /// Box files from this size on are checked and decoded on several threads
+  /// (a shop's sales box of some years); smaller ones, like the settings and
+  /// the catalogue, on the calling thread alone, which costs no thread.
+  static constexpr std::uint64_t kParallelFrom = std::uint64_t{4} << 20;
+
+  /// The threads a big box file is decoded on, the calling thread included:
+  /// the machine's cores, at most 4. More gave no more speed on a file of a
+  /// million sales, for the calling thread still inserts every frame.
+  static unsigned defaultReplayThreads();
+
+  /// `fileSystem` must outlive the helper. `threads` below 2 replays every
+  /// file on the calling thread; `parallelFrom` is the file size from which
+  /// more threads are used. Either way the result is that of framesFromBytes.
+  explicit FrameIoHelper(FileSystem& fileSystem, std::size_t readWindow = kReadWindow,
+                         unsigned threads = defaultReplayThreads(), std::uint64_t parallelFrom = kParallelFrom)
+      : fileSystem_(fileSystem), readWindow_(readWindow), threads_(threads), parallelFrom_(parallelFrom) {}
 
   /// Replays the file at `path`; same result as framesFromBytes on its bytes.
   std::int64_t framesFromFile(const std::string& path, Keystore& keystore, const TypeRegistry& registry);
@@ -60,6 +80,8 @@ class FrameIoHelper : public FrameHelper {
  private:
   FileSystem& fileSystem_;
   std::size_t readWindow_;
+  unsigned threads_;
+  std::uint64_t parallelFrom_;
 };
 
 }  // namespace brimlo
