@@ -10,10 +10,10 @@
 
 #include "app_types.h"
 #include "calendar_selection.h"
-#include "sale_index.h"
-#include "sale_index_loader.h"
-#include "sale_walk.h"
 #include "sales_list_model.h"
+#include "screens/ledger/sale_index.h"
+#include "screens/ledger/sale_index_loader.h"
+#include "screens/ledger/sale_walk.h"
 
 namespace brimlo {
 class BrimloImpl;

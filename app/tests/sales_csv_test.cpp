@@ -3,7 +3,7 @@
 // and the export as the download button runs it (snapshot, replace, share,
 // message, one export at a time, failures, a filtered screen).
 
-#include "screens/sales_csv.h"
+#include "screens/export/sales_csv.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,8 +17,8 @@
 #include <optional>
 #include <random>
 
+#include "screens/export/sales_csv_export.h"
 #include "screens/money.h"
-#include "screens/sales_csv_export.h"
 #include "support/app_test_env.h"
 #include "support/scoped_time_zone.h"
 #include "support/screen_fixtures.h"

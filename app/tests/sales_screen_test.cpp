@@ -13,9 +13,9 @@
 #include <map>
 
 #include "screens/date_range_selection.h"
+#include "screens/ledger/sale_index.h"
+#include "screens/ledger/sale_walk.h"
 #include "screens/money.h"
-#include "screens/sale_index.h"
-#include "screens/sale_walk.h"
 #include "screens/sales_list_model.h"
 #include "support/accessible_tree.h"
 #include "support/app_test_env.h"

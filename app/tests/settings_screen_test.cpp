@@ -17,9 +17,9 @@
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"
-#include "screens/automatic_backup.h"
-#include "screens/database_backup.h"
-#include "screens/database_files.h"
+#include "screens/backup/automatic_backup.h"
+#include "screens/backup/database_backup.h"
+#include "screens/backup/database_files.h"
 #include "start_up.h"
 #include "support/app_test_env.h"
 #include "support/screen_fixtures.h"
@@ -79,7 +79,7 @@ QString run(const QString& program, const QStringList& arguments, int* exitCode 
 
 QStringList databaseFilesInListingOrder(const QString& dir) {
   QStringList names;
-  for (const DirectoryFile& file : listFiles(dir.toStdString())) {
+  for (const DirectoryFile& file : listFiles(brimlo::FileSystem::native(), dir.toStdString())) {
     if (hasDatabaseEnding(file.name)) names << QString::fromStdString(file.name);
   }
   return names;
@@ -431,7 +431,7 @@ class SettingsScreenTest : public QObject {
     QVERIFY(settings.dialogOpen());
     QCOMPARE(settings.dialogTitle(), QString::fromUtf8("Restauración Completa"));
     QStringList finalLines;
-    for (const DirectoryFile& file : listFiles(env.documentsDir().toStdString())) {
+    for (const DirectoryFile& file : listFiles(brimlo::FileSystem::native(), env.documentsDir().toStdString())) {
       if (QString::fromStdString(file.name).endsWith(".lock")) continue;  // made again by the reopening
       finalLines << QString("%1 (%2 bytes)")
                         .arg(QString::fromStdString(file.name))

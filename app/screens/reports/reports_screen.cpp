@@ -7,10 +7,11 @@
 
 #include "brimlo/brimlo_impl.h"
 #include "screens/calendar_selection.h"
+#include "screens/export/sales_csv_export.h"
 #include "screens/money.h"
 #include "screens/reports/report_csv.h"
 #include "screens/reports/report_texts.h"
-#include "screens/sales_csv_export.h"
+#include "shop_boxes.h"
 
 namespace quilvo {
 
@@ -85,12 +86,13 @@ ReportsScreenState::ReportsScreenState(brimlo::BrimloImpl& root, Platform* platf
   connect(&export_, &DocumentExport::shared, this,
           [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), QStringLiteral("success")); });
   rebuild();
-  if (root_.isBoxOpen("sales")) {
-    attach(root_.box<Sale>("sales"));
+  ShopBoxes boxes(root_);
+  if (boxes.salesOpen()) {
+    attach(boxes.sales());
     return;
   }
   QPointer<ReportsScreenState> self(this);
-  root_.openBox<Sale>("sales").onComplete([self](const auto& opened) {
+  boxes.openSales().onComplete([self](const auto& opened) {
     if (self && !opened.hasError()) self->attach(opened.get());
   });
 }

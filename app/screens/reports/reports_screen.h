@@ -13,10 +13,10 @@
 
 #include "app_types.h"
 #include "platform/platform.h"
-#include "screens/document_export.h"
+#include "screens/export/document_export.h"
+#include "screens/ledger/sale_index.h"
+#include "screens/ledger/sale_walk.h"
 #include "screens/reports/report.h"
-#include "screens/sale_index.h"
-#include "screens/sale_walk.h"
 
 namespace brimlo {
 class BrimloImpl;

@@ -12,8 +12,9 @@
 #include "platform/background_task.h"
 #include "platform/qt_event_loop.h"
 #include "platform/utf8_path.h"
+#include "screens/write_failure.h"
+#include "shop_boxes.h"
 #include "start_up.h"
-#include "write_failure.h"
 
 namespace quilvo {
 
@@ -83,7 +84,7 @@ std::vector<AutomaticBackupFile> listAutomaticBackups(const std::string& folder)
   std::error_code error;
   if (!std::filesystem::is_directory(pathFromUtf8(folder), error)) return {};
   std::vector<AutomaticBackupFile> backups;
-  for (const DirectoryFile& file : listFiles(folder)) {
+  for (const DirectoryFile& file : listFiles(brimlo::FileSystem::native(), folder)) {
     if (auto stamp = backupFileStamp(QString::fromStdString(file.name))) backups.push_back({file.path, *stamp});
   }
   return newestFirst(std::move(backups));
@@ -128,8 +129,7 @@ BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::st
 
 QString storedBusinessName(brimlo::BrimloImpl& root) {
   try {
-    if (auto settings = root.box<AppSettings>(kSettingsBox)->getAs<AppSettings>(brimlo::BoxKey(kSettingsKey)))
-      return QString::fromStdString(settings->businessName());
+    if (auto settings = ShopBoxes(root).storedSettings()) return QString::fromStdString(settings->businessName());
   } catch (const std::exception&) {
     // No usable settings box: the copy is named as a first start names it.
   }
