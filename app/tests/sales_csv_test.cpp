@@ -346,8 +346,7 @@ class SalesCsvTest : public QObject {
     env.await(env.salesBox()->add(makeSale({SaleItem("Café", 2, 1, 2)}, DateTime::local(2024, 3, 6, 9), "b")));
     AppTestWindow window(env);
     item(window, "searchField")->setProperty("text", QStringLiteral("ningún resultado"));
-    window.settle(100);
-    QCOMPARE(item(window, "salesList")->property("count").toInt(), 0);
+    QTRY_COMPARE(item(window, "salesList")->property("count").toInt(), 0);
 
     QQuickItem* button = item(window, "exportButton");
     QObject* exporter = window.currentScreen()->property("csvExport").value<QObject*>();

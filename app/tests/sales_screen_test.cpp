@@ -159,9 +159,8 @@ class SalesScreenTest : public QObject {
 
     QSignalSpy totals(&state, &SalesScreenState::totalsChanged);
     env.await(env.salesBox()->add(makeSimpleSale("pan", 2.5, "a")));
-    env.settle();
+    QTRY_VERIFY(state.hasSales());
     QVERIFY(totals.count() >= 1);
-    QVERIFY(state.hasSales());
     QCOMPARE(state.totalRevenueText(), QStringLiteral("$2.50"));
     QCOMPARE(state.sales()->rowCount(), 0);  // the list waits for the next load
     state._loadSales();
@@ -298,7 +297,7 @@ class SalesScreenTest : public QObject {
     QCOMPARE(messages.at(0).at(1).toString(), QStringLiteral("alert"));
     QCOMPARE(shownIds(state), QStringList{"keep"});
     QCOMPARE(box->length(), std::size_t(1));
-    env.settle();
+    env.runPendingTasks();
     QCOMPARE(state.totalRevenue(), 10.0);
   }
 
@@ -312,7 +311,7 @@ class SalesScreenTest : public QObject {
     state.setSearchText("leche");
     QCOMPARE(shownIds(state), QStringList{});
     env.await(box->put(brimlo::BoxKey(key), makeSimpleSale("leche", 1, "s")));
-    env.settle();
+    env.runPendingTasks();
     state.setSearchText("lech");
     QCOMPARE(shownIds(state), QStringList{"s"});
     QCOMPARE(state.totalRevenue(), 1.0);
@@ -382,7 +381,7 @@ class SalesScreenTest : public QObject {
     QCOMPARE(shownIds(state), (QStringList{"m3", "m1"}));
     QCOMPARE(m3.row(), 0);
     QCOMPARE(resets.count(), 0);
-    env.settle();
+    env.runPendingTasks();
     QCOMPARE(state.totalRevenue(), 3.0);
   }
 

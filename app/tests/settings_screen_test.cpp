@@ -152,7 +152,7 @@ class SettingsScreen {
  public:
   explicit SettingsScreen(AppTestWindow& window) : window_(window) {
     window.navigator().pushRoute("/settings");
-    window.settle();
+    if (!waitForRoute(window, "/settings")) throw std::runtime_error("the settings screen did not open");
     screen = window.currentScreen();
     state = screen ? screen->property("state").value<SettingsScreenState*>() : nullptr;
     dialog = screen ? screen->property("reportDialog").value<QObject*>() : nullptr;
@@ -214,7 +214,7 @@ class SettingsScreenTest : public QObject {
     QCOMPARE(stored->businessName(), std::string("Tienda Sol "));
     QCOMPARE(stored->backgroundImagePath(), std::optional<std::string>("/no/such/fondo.png"));
     QTRY_COMPARE(window.navigator().depth(), 1);
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(window.currentScreen()->objectName(), QString("salesScreen"));
     QCOMPARE(item(window, "messageBarText")->property("text").toString(),
              QString("Configuración guardada exitosamente"));
@@ -264,8 +264,7 @@ class SettingsScreenTest : public QObject {
     AppTestWindow window(env);
     SettingsScreen settings(window);
     window.click(settings.item("pickImageButton"));  // the fake answers "cancelled"
-    window.settle(100);
-    QCOMPARE(env.fakes().imagePicker->calls, 1);
+    QTRY_COMPARE(env.fakes().imagePicker->calls, 1);
     QVERIFY(!settings.state->hasPicture());
     env.fakes().imagePicker->answer = QString("/tmp/otra.png");
     window.click(settings.item("pickImageButton"));
@@ -462,7 +461,7 @@ class SettingsScreenTest : public QObject {
     Q_UNUSED(ok);
     // "OK" resets the navigation onto the reopened boxes.
     QMetaObject::invokeMethod(settings.dialog, "open");
-    window.settle(300);
+    QTRY_VERIFY(settings.dialog->property("opened").toBool());
     window.click(item(window, "reportDialogOk"));
     QTRY_COMPARE(window.currentScreen()->objectName(), QString("salesScreen"));
     QCOMPARE(window.navigator().depth(), 1);
