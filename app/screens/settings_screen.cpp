@@ -225,7 +225,7 @@ brimlo::Future<void> SettingsScreenState::refreshAutomaticBackupLine() {
   QString line;
   try {
     dir = co_await platform.documentsDirectory().path();
-    line = co_await lastAutomaticBackupLineInBackground(dir);
+    line = co_await lastAutomaticBackupLineInBackground(brimlo::Brimlo().fileSystem(), dir);
   } catch (...) {
     co_return;  // no documents directory: nothing to tell, and the backup says so
   }

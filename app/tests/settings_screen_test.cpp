@@ -699,7 +699,8 @@ class SettingsScreenTest : public QObject {
     QCOMPARE(copies.size(), 1);
     QVERIFY2(copies[0].startsWith("Tienda_backup_"), qPrintable(copies[0]));
     QTRY_COMPARE(run.state.automaticBackupLine(),
-                 lastAutomaticBackupLine(listAutomaticBackups(automaticFolder(env).toStdString())));
+                 lastAutomaticBackupLine(
+                     listAutomaticBackups(brimlo::FileSystem::native(), automaticFolder(env).toStdString())));
 
     run.restoreFrom(automaticFolder(env) + "/" + copies[0]);
     QCOMPARE(run.success.size(), 2);
