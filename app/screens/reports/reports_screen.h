@@ -86,7 +86,7 @@ class ReportsScreenState : public QObject {
 
   struct Options {
     /// From this many sales on, the box is read in slices and summed on a
-    /// worker thread (see SalesScreenState::LoadOptions).
+    /// worker thread (see LiveSaleIndex::Options).
     std::size_t backgroundFrom = 20'000;
     std::size_t walkSlice = 8'192;
     /// Today's local day; read at each change of period or of the sales.
