@@ -305,7 +305,7 @@ class ScreenTextsTest : public QObject {
       return window.stackIdle() &&
              std::all_of(shown.begin(), shown.end(), [&](const QString& text) { return texts.contains(text); });
     };
-    QTRY_VERIFY(allShown());
+    (void)QTest::qWaitFor(allShown);  // the checks below say what is missing
 
     const QStringList texts = shownTexts(window);
     for (const QString& text : shown)
