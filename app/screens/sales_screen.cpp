@@ -6,6 +6,7 @@
 #include "brimlo/brimlo_impl.h"
 #include "models/settings.h"
 #include "money.h"
+#include "screens/ledger/sale_index_loader.h"
 #include "shop_boxes.h"
 #include "write_failure.h"
 
@@ -27,7 +28,9 @@ SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, QObject* parent)
     : SalesScreenState(root, LoadOptions{}, parent) {}
 
 SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, LoadOptions options, QObject* parent)
-    : QObject(parent), ledger_(root, options, ledgerListener()) {
+    : QObject(parent),
+      ledger_(root, LiveSaleIndex::Options{options.backgroundFrom, options.walkSlice},
+              ledgerIndexing(options.newestFirstShown), ledgerListener()) {
   ShopBoxes boxes(root);
   if (!boxes.settingsOpen()) boxes.openSettings();
   ledger_.start();
@@ -35,11 +38,28 @@ SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, LoadOptions options
 
 SalesScreenState::~SalesScreenState() = default;
 
+// A big ledger's newest sales and totals show as soon as the worker has
+// read the dates; its newest-first order comes with the columns.
+LiveSaleIndex::Indexing SalesScreenState::ledgerIndexing(std::size_t newestFirstShown) {
+  return {.now = [](const SaleIndex::Sales& sales) { return SaleIndex::derive(sales); },
+          .inBackground =
+              [this, newestFirstShown](std::shared_ptr<const SaleIndex::Sales> sales, auto done) {
+                return std::make_unique<SaleIndexLoader>(
+                    std::move(sales), newestFirstShown,
+                    [this](std::vector<SaleIndex::Slot> newest, SaleTotals totals) {
+                      showNewest(std::move(newest), totals);
+                    },
+                    [this, done](SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
+                      workedOutNewestFirst_ = std::move(newestFirst);
+                      done(std::move(columns));
+                    });
+              }};
+}
+
 LiveSaleIndex::Listener SalesScreenState::ledgerListener() {
-  return {.indexed = [this](auto newestFirst, bool changedSince) { showIndexed(std::move(newestFirst), changedSince); },
-          .newestKnown = [this](auto newest, SaleTotals totals) { showNewest(std::move(newest), totals); },
+  return {.indexed = [this](bool changedSince) { showIndexed(changedSince); },
           .loadingChanged = [this] { emit loadingChanged(); },
-          .changed = [this] { showTotals(); }};
+          .changed = [this](const LiveSaleIndex::Changes&) { showTotals(); }};
 }
 
 void SalesScreenState::showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals) {
@@ -50,8 +70,9 @@ void SalesScreenState::showNewest(std::vector<SaleIndex::Slot> newest, SaleTotal
   if (order_ == Order::NewestFirst && query().keepsAll()) spareRows_ = model_.setRows(std::move(newest));
 }
 
-void SalesScreenState::showIndexed(std::optional<std::vector<SaleIndex::Slot>> newestFirst, bool changedSince) {
+void SalesScreenState::showIndexed(bool changedSince) {
   showTotals();
+  std::optional<std::vector<SaleIndex::Slot>> newestFirst = std::exchange(workedOutNewestFirst_, std::nullopt);
   if (!newestFirst) {  // a small ledger, indexed at once
     ready_ = true;
     emit readyChanged();

@@ -56,7 +56,16 @@ class SalesScreenState : public QObject {
 
  public:
   /// How a ledger is loaded.
-  using LoadOptions = LiveSaleIndex::Options;
+  struct LoadOptions {
+    /// From this many sales on, the box is read in slices and the index is
+    /// worked out on a worker thread (SaleIndexLoader).
+    std::size_t backgroundFrom = LiveSaleIndex::Options{}.backgroundFrom;
+    /// How many of the newest sales show before the index is complete.
+    std::size_t newestFirstShown = 60;
+    /// How many entries of a big ledger's box one turn of the event loop
+    /// reads (see LiveSaleIndex::Options).
+    std::size_t walkSlice = LiveSaleIndex::Options{}.walkSlice;
+  };
 
   /// On the program's store root.
   explicit SalesScreenState(QObject* parent = nullptr);
@@ -141,8 +150,9 @@ class SalesScreenState : public QObject {
 
   enum class Order { NewestFirst, KeyOrder };
 
+  LiveSaleIndex::Indexing ledgerIndexing(std::size_t newestFirstShown);
   LiveSaleIndex::Listener ledgerListener();
-  void showIndexed(std::optional<std::vector<SaleIndex::Slot>> newestFirst, bool changedSince);
+  void showIndexed(bool changedSince);
   void showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals);
   void show(Order order);
   void checkAfterLoad(std::uint64_t load);
@@ -153,6 +163,8 @@ class SalesScreenState : public QObject {
 
   LiveSaleIndex ledger_;
   SalesListModel model_{ledger_.index()};
+  // The worker's newest-first order of a big ledger, until it is shown.
+  std::optional<std::vector<SaleIndex::Slot>> workedOutNewestFirst_;
   std::vector<SaleIndex::Slot> spareRows_;  // memory for the next rows, see SaleIndex::select
   std::uint64_t shown_ = 0;                 // counts the list's loads and re-filters
   Order order_ = Order::NewestFirst;

@@ -1,13 +1,21 @@
 #include "live_sale_index.h"
 
 #include <QPointer>
+#include <algorithm>
 
 #include "shop_boxes.h"
 
 namespace quilvo {
 
-LiveSaleIndex::LiveSaleIndex(brimlo::BrimloImpl& root, Options options, Listener listener, QObject* parent)
-    : QObject(parent), root_(root), options_(options), listener_(std::move(listener)) {}
+namespace {
+
+bool keyLess(const brimlo::BoxKey& a, const brimlo::BoxKey& b) { return brimlo::defaultKeyComparator(a, b) < 0; }
+
+}  // namespace
+
+LiveSaleIndex::LiveSaleIndex(brimlo::BrimloImpl& root, Options options, Indexing indexing, Listener listener,
+                             QObject* parent)
+    : QObject(parent), root_(root), options_(options), indexing_(std::move(indexing)), listener_(std::move(listener)) {}
 
 LiveSaleIndex::~LiveSaleIndex() = default;
 
@@ -31,27 +39,19 @@ void LiveSaleIndex::attach(std::shared_ptr<brimlo::BoxBaseImpl> box) {
   changes_.emplace(box_->watch().listen([this](const brimlo::BoxEvent& event) { onBoxChanged(event.key); }));
   if (box_->length() < options_.backgroundFrom) {
     index_ = SaleIndex(SaleIndex::salesOf(*box_));
-    index_.adopt(SaleIndex::derive(*index_.base()));
-    listener_.indexed(std::nullopt, false);
+    index_.adopt(indexing_.now(*index_.base()));
+    listener_.indexed(false);
     return;
   }
   walk_ = std::make_unique<SaleWalk>(
-      box_, options_.walkSlice, [this](SaleIndex::Sales sales) { startIndexing(std::move(sales)); },
-      [this] { stopWalking(); });
+      box_, options_.walkSlice, [this](Sales sales) { startIndexing(std::move(sales)); }, [this] { stopWalking(); });
   listener_.loadingChanged();
 }
 
-void LiveSaleIndex::startIndexing(SaleIndex::Sales sales) {
+void LiveSaleIndex::startIndexing(Sales sales) {
   walk_.reset();  // called from the walk, which touches nothing of itself after
   index_ = SaleIndex(std::move(sales));
-  loader_ = std::make_unique<SaleIndexLoader>(
-      index_.base(), options_.newestFirstShown,
-      [this](std::vector<SaleIndex::Slot> newest, SaleTotals totals) {
-        listener_.newestKnown(std::move(newest), totals);
-      },
-      [this](SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
-        finishIndexing(std::move(columns), std::move(newestFirst));
-      });
+  background_ = indexing_.inBackground(index_.base(), [this](Columns columns) { finishIndexing(std::move(columns)); });
 }
 
 // The box was closed under the walk (a restore): nothing more to show.
@@ -60,16 +60,16 @@ void LiveSaleIndex::stopWalking() {
   listener_.loadingChanged();
 }
 
-void LiveSaleIndex::finishIndexing(SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
+void LiveSaleIndex::finishIndexing(Columns columns) {
   index_.adopt(std::move(columns));
-  // Called from the loader: it goes once this call has returned.
-  SaleIndexLoader* done = loader_.release();
+  // Called from the work: it goes once this call has returned.
+  QObject* done = background_.release();
   done->setParent(this);
   done->deleteLater();
   listener_.loadingChanged();
   if (!usable()) return;
   const bool changed = sync();
-  listener_.indexed(std::move(newestFirst), changed);
+  listener_.indexed(changed);
 }
 
 void LiveSaleIndex::onBoxChanged(const brimlo::BoxKey& key) {
@@ -87,8 +87,22 @@ void LiveSaleIndex::onBoxChanged(const brimlo::BoxKey& key) {
 
 bool LiveSaleIndex::sync() {
   if (changedKeys_.empty() || !index_.adopted() || !usable()) return false;
-  if (!index_.refresh(*box_, std::exchange(changedKeys_, {}))) return false;
-  listener_.changed();
+  std::vector<brimlo::BoxKey> keys = std::exchange(changedKeys_, {});
+  std::sort(keys.begin(), keys.end(), keyLess);
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<std::optional<SaleIndex::Slot>> before;
+  before.reserve(keys.size());
+  for (const auto& key : keys) before.push_back(index_.find(key));
+  if (!index_.refresh(*box_, keys)) return false;
+  // A key whose slot changed lost its old sale, gained a new one, or both.
+  Changes changes;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto after = index_.find(keys[i]);
+    if (after == before[i]) continue;
+    if (before[i]) changes.retired.push_back(*before[i]);
+    if (after) changes.added.push_back(*after);
+  }
+  listener_.changed(changes);
   return true;
 }
 
