@@ -24,7 +24,7 @@ inline constexpr char kNewsUrl[] = "https://descargas.quilvoventas.es/novedades/
 inline constexpr int kNewsTimeoutMs = 15000;
 
 /// The folder inside the documents directory that holds the automatic copies
-/// of the database (screens/automatic_backup.h); the restore's file dialog
+/// of the database (screens/backup/automatic_backup.h); the restore's file dialog
 /// offers it beside the documents folder.
 inline constexpr char kAutomaticBackupFolder[] = "Copias automáticas";
 

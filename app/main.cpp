@@ -23,7 +23,7 @@
 #include "platform/qt_event_loop.h"
 #include "platform/qt_platform.h"
 #include "platform/single_instance.h"
-#include "screens/automatic_backup.h"
+#include "screens/backup/automatic_backup.h"
 #include "screens/start_up_error.h"
 #include "start_up.h"
 

@@ -16,8 +16,9 @@
 #include "app_types.h"
 #include "brimlo/brimlo_impl.h"
 #include "models/producto.h"
-#include "screens/automatic_backup.h"
+#include "screens/backup/automatic_backup.h"
 #include "screens/start_up_error.h"
+#include "shop_boxes.h"
 #include "start_up.h"
 #include "widgets/accessible_items.h"
 
@@ -87,7 +88,7 @@ RouteTable MyApp::routeTable() {
   routes["/products"] = {"ProductListScreen.qml",
                          [](const QVariantMap& arguments) {
                            QVariantMap properties = argumentsAsProperties(arguments);
-                           properties["productsBox"] = QVariant::fromValue(brimlo::Brimlo().box<Product>(kProductsBox));
+                           properties["productsBox"] = QVariant::fromValue(ShopBoxes().products());
                            return properties;
                          },
                          "Productos"};

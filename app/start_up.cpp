@@ -4,7 +4,7 @@
 #include "models/register_adapters.h"
 #include "models/sale.h"
 #include "models/settings.h"
-#include "screens/database_restore.h"
+#include "screens/backup/database_restore.h"
 
 namespace quilvo {
 
@@ -23,12 +23,13 @@ brimlo::Future<void> openBoxes(brimlo::BrimloImpl& root, StartUpProgress* progre
     if (progress) progress->openingBox = box;
   };
   root.setDurable(true);  // a sale the shop was told is saved must survive a power cut
+  ShopBoxes boxes(root);
   opening(kSettingsBox);
-  co_await root.openBox<AppSettings>(kSettingsBox);
+  co_await boxes.openSettings();
   opening(kProductsBox);
-  co_await root.openBox<Product>(kProductsBox);
+  co_await boxes.openProducts();
   opening(kSalesBox);
-  co_await root.openBox<Sale>(kSalesBox);
+  co_await boxes.openSales();
   opening("");
 }
 

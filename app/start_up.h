@@ -8,16 +8,10 @@
 #include "brimlo/brimlo_impl.h"
 #include "brimlo/util/async.h"
 #include "platform/platform.h"
+#include "shop_boxes.h"
 
 namespace quilvo {
 
-/// The boxes opened at start-up, in opening order.
-inline constexpr const char* kSettingsBox = "settings";
-inline constexpr const char* kProductsBox = "products";
-inline constexpr const char* kSalesBox = "sales";
-
-/// The key of the one settings record in box "settings".
-inline constexpr const char* kSettingsKey = "userSettings";
 /// The business name while no settings record is stored.
 inline constexpr const char* kDefaultBusinessName = "Quilvo";
 
@@ -30,7 +24,7 @@ struct StartUpProgress {
 
 /// Roots `root` in the documents directory that `platform` names (no
 /// sub-directory), finishes or undoes a restore that was interrupted there
-/// (see screens/database_restore.h), registers the four record codecs, then opens "settings"
+/// (see screens/backup/database_restore.h), registers the four record codecs, then opens "settings"
 /// (AppSettings), "products" (Product) and "sales" (Sale), each step awaited
 /// before the next. Catches nothing: the first failure fails the Future. The
 /// current EventLoop must be set; `root`, `platform` and `progress` (if given)

@@ -18,9 +18,9 @@
 #include "models/register_adapters.h"
 #include "models/sale.h"
 #include "platform/qt_event_loop.h"
-#include "screens/database_backup.h"
-#include "screens/database_files.h"
-#include "screens/database_restore.h"
+#include "screens/backup/database_backup.h"
+#include "screens/backup/database_files.h"
+#include "screens/backup/database_restore.h"
 #include "start_up.h"
 
 namespace {
@@ -74,7 +74,7 @@ void run(std::size_t count) {
 
   const QString theirs = work.filePath("zip6.zip");
   QStringList files;
-  for (const auto& file : quilvo::listFiles(dir)) {
+  for (const auto& file : quilvo::listFiles(brimlo::FileSystem::native(), dir)) {
     if (quilvo::hasDatabaseEnding(file.name)) files << QString::fromStdString(file.path);
   }
   int zipStatus = -1;

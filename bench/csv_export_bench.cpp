@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-#include "screens/sales_csv.h"
-#include "screens/sales_csv_export.h"
+#include "screens/export/sales_csv.h"
+#include "screens/export/sales_csv_export.h"
 
 namespace {
 

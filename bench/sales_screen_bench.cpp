@@ -53,7 +53,7 @@
 #include "my_app.h"
 #include "platform/fake_platform.h"
 #include "platform/qt_event_loop.h"
-#include "screens/automatic_backup.h"
+#include "screens/backup/automatic_backup.h"
 #include "screens/sales_screen.h"
 #include "start_up.h"
 

@@ -77,6 +77,10 @@ void MemoryFileSystem::createDirectories(const std::string&) { refuse("create di
 void MemoryFileSystem::remove(const std::string&) { refuse("remove"); }
 void MemoryFileSystem::renameOver(const std::string&, const std::string&) { refuse("rename"); }
 void MemoryFileSystem::syncDirectory(const std::string&) { refuse("sync directory"); }
+brimlo::FileStatus MemoryFileSystem::status(const std::string& path) {
+  if (path != kPath) refuse("status");
+  return brimlo::FileStatus{bytes_.size(), 0100444, 0};
+}
 
 bool isDecodingFailure(const std::exception& e) {
   return dynamic_cast<const brimlo::BrimloError*>(&e) != nullptr ||

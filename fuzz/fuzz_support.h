@@ -38,6 +38,8 @@ class MemoryFileSystem final : public brimlo::FileSystem {
   void remove(const std::string& path) override;
   void renameOver(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& path) override;
+  std::vector<std::string> listFiles(const std::string&) override { return {kPath}; }
+  brimlo::FileStatus status(const std::string& path) override;
   char separator() const override { return '/'; }
 
  private:

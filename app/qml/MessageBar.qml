@@ -8,7 +8,8 @@ import Quilvo
 //   "alert"   red bar floating above the bottom edge, text only
 //   "error"   red floating bar, 16 px margin, radius 12, white error icon
 //   "success" green floating bar, 16 px margin, radius 12, white check icon
-// A new message replaces the one showing; each stays four seconds.
+// A new message replaces the one showing; each stays `showingMilliseconds`
+// (four seconds; tests shorten it, counted again from the change).
 // While `undoOffered` holds, the bar carries a "Deshacer" button (also
 // Ctrl+Z); pressing it fires undoRequested() and hides the bar.
 // `clearance` is the height the bar takes up from the bottom edge while it
@@ -26,6 +27,8 @@ Item {
     readonly property bool showing: bar.shown
     readonly property real clearance: bar.shown ? bar.height + bar.anchors.bottomMargin : 0
     property bool undoOffered: false
+    property int showingMilliseconds: 4000
+    onShowingMillisecondsChanged: if (hideTimer.running) hideTimer.restart()
     readonly property bool undoShowing: bar.shown && undoOffered
     signal undoRequested()
 
@@ -50,7 +53,7 @@ Item {
 
     Timer {
         id: hideTimer
-        interval: 4000
+        interval: root.showingMilliseconds
         onTriggered: bar.shown = false
     }
 

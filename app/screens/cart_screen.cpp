@@ -7,6 +7,7 @@
 
 #include "brimlo/brimlo_impl.h"
 #include "models/sale.h"
+#include "shop_boxes.h"
 #include "write_failure.h"
 
 namespace quilvo {
@@ -16,8 +17,9 @@ CartScreenState::CartScreenState(QObject* parent) : CartScreenState(brimlo::Brim
 CartScreenState::CartScreenState(brimlo::BrimloImpl& root, QObject* parent)
     : QObject(parent), products_([this](const Product& p) { return quantityOf(p); }) {
   try {
-    productsBox_ = root.box<Product>("products");
-    salesBox_ = root.box<Sale>("sales");
+    const ShopBoxes boxes(root);
+    productsBox_ = boxes.products();
+    salesBox_ = boxes.sales();
   } catch (const std::exception& error) {
     // Start-up opens both boxes before any screen exists; this is a fault.
     qWarning().noquote() << "CartScreenState:" << error.what();

@@ -7,7 +7,8 @@
 #include "calendar_selection.h"
 #include "money.h"
 #include "products_model.h"
-#include "sales_csv.h"
+#include "screens/export/sales_csv.h"
+#include "shop_boxes.h"
 #include "write_failure.h"
 
 namespace quilvo {
@@ -63,8 +64,9 @@ EditSaleScreenState::EditSaleScreenState(QObject* parent) : EditSaleScreenState(
 
 EditSaleScreenState::EditSaleScreenState(brimlo::BrimloImpl& root, QObject* parent) : QObject(parent) {
   try {
-    productsBox_ = root.box<Product>("products");
-    salesBox_ = root.box<Sale>("sales");
+    const ShopBoxes boxes(root);
+    productsBox_ = boxes.products();
+    salesBox_ = boxes.sales();
   } catch (const std::exception& error) {
     // Start-up opens both boxes before any screen exists; this is a fault.
     qWarning().noquote() << "EditSaleScreenState:" << error.what();

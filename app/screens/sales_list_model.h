@@ -5,7 +5,7 @@
 #include <QAbstractListModel>
 #include <vector>
 
-#include "sale_index.h"
+#include "screens/ledger/sale_index.h"
 
 namespace quilvo {
 

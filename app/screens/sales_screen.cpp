@@ -6,6 +6,8 @@
 #include "brimlo/brimlo_impl.h"
 #include "models/settings.h"
 #include "money.h"
+#include "screens/ledger/sale_index_loader.h"
+#include "shop_boxes.h"
 #include "write_failure.h"
 
 namespace quilvo {
@@ -26,105 +28,67 @@ SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, QObject* parent)
     : SalesScreenState(root, LoadOptions{}, parent) {}
 
 SalesScreenState::SalesScreenState(brimlo::BrimloImpl& root, LoadOptions options, QObject* parent)
-    : QObject(parent), root_(root), options_(options) {
-  if (!root_.isBoxOpen("settings")) root_.openBox<AppSettings>("settings");
-  if (root_.isBoxOpen("sales")) {
-    attach(root_.box<Sale>("sales"));
-    return;
-  }
-  QPointer<SalesScreenState> self(this);
-  root_.openBox<Sale>("sales").onComplete([self](const auto& opened) {
-    if (self && !opened.hasError()) self->attach(opened.get());
-  });
+    : QObject(parent),
+      ledger_(root, LiveSaleIndex::Options{options.backgroundFrom, options.walkSlice},
+              ledgerIndexing(options.newestFirstShown), ledgerListener()) {
+  ShopBoxes boxes(root);
+  if (!boxes.settingsOpen()) boxes.openSettings();
+  ledger_.start();
 }
 
 SalesScreenState::~SalesScreenState() = default;
 
-void SalesScreenState::attach(std::shared_ptr<brimlo::BoxBaseImpl> box) {
-  box_ = std::move(box);
-  // Listening before reading the box: every change event from here on is a
-  // change the index may not have seen. Applied once the index is adopted,
-  // it is a no-op for a sale the walk read as it is now (SaleIndex::refresh).
-  changes_.emplace(box_->watch().listen([this](const brimlo::BoxEvent& event) { onBoxChanged(event.key); }));
-  if (box_->length() < options_.backgroundFrom) {
-    index_ = SaleIndex(SaleIndex::salesOf(*box_));
-    index_.adopt(SaleIndex::derive(*index_.base()));
-    setTotals(index_.size() > 0, index_.totals());
-    ready_ = true;
-    emit readyChanged();
-    _loadSales();
-    return;
-  }
-  walk_ = std::make_unique<SaleWalk>(
-      box_, options_.walkSlice, [this](SaleIndex::Sales sales) { startIndexing(std::move(sales)); },
-      [this] { stopWalking(); });
-  emit loadingChanged();
+// A big ledger's newest sales and totals show as soon as the worker has
+// read the dates; its newest-first order comes with the columns.
+LiveSaleIndex::Indexing SalesScreenState::ledgerIndexing(std::size_t newestFirstShown) {
+  return {.now = [](const SaleIndex::Sales& sales) { return SaleIndex::derive(sales); },
+          .inBackground =
+              [this, newestFirstShown](std::shared_ptr<const SaleIndex::Sales> sales, auto done) {
+                return std::make_unique<SaleIndexLoader>(
+                    std::move(sales), newestFirstShown,
+                    [this](std::vector<SaleIndex::Slot> newest, SaleTotals totals) {
+                      showNewest(std::move(newest), totals);
+                    },
+                    [this, done](SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
+                      workedOutNewestFirst_ = std::move(newestFirst);
+                      done(std::move(columns));
+                    });
+              }};
 }
 
-void SalesScreenState::startIndexing(SaleIndex::Sales sales) {
-  walk_.reset();  // called from the walk, which touches nothing of itself after
-  index_ = SaleIndex(std::move(sales));
-  loader_ = std::make_unique<SaleIndexLoader>(
-      index_.base(), options_.newestFirstShown,
-      [this](std::vector<SaleIndex::Slot> newest, SaleTotals totals) { showNewest(std::move(newest), totals); },
-      [this](SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
-        finishLoading(std::move(columns), std::move(newestFirst));
-      });
-}
-
-// The box was closed under the walk (a restore): this screen is on its way
-// out and shows nothing more.
-void SalesScreenState::stopWalking() {
-  walk_.reset();
-  emit loadingChanged();
+LiveSaleIndex::Listener SalesScreenState::ledgerListener() {
+  return {.indexed = [this](bool changedSince) { showIndexed(changedSince); },
+          .loadingChanged = [this] { emit loadingChanged(); },
+          .changed = [this](const LiveSaleIndex::Changes&) { showTotals(); }};
 }
 
 void SalesScreenState::showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals) {
-  setTotals(index_.size() > 0, totals);
+  setTotals(index().size() > 0, totals);
   ready_ = true;
   emit readyChanged();
   // Unfiltered: a search typed in the meantime waits for the whole index.
   if (order_ == Order::NewestFirst && query().keepsAll()) spareRows_ = model_.setRows(std::move(newest));
 }
 
-void SalesScreenState::finishLoading(SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst) {
-  index_.adopt(std::move(columns));
-  // Called from the loader: it goes once this call has returned.
-  SaleIndexLoader* done = loader_.release();
-  done->setParent(this);
-  done->deleteLater();
-  emit loadingChanged();
-  if (!usable()) return;
-  const bool changed = syncIndex();
-  setTotals(index_.size() > 0, index_.totals());
-  if (!changed && order_ == Order::NewestFirst && query().keepsAll()) {
+void SalesScreenState::showIndexed(bool changedSince) {
+  showTotals();
+  std::optional<std::vector<SaleIndex::Slot>> newestFirst = std::exchange(workedOutNewestFirst_, std::nullopt);
+  if (!newestFirst) {  // a small ledger, indexed at once
+    ready_ = true;
+    emit readyChanged();
+    _loadSales();
+    return;
+  }
+  if (!changedSince && order_ == Order::NewestFirst && query().keepsAll()) {
     ++shown_;
-    spareRows_ = model_.setRows(std::move(newestFirst));
+    spareRows_ = model_.setRows(std::move(*newestFirst));
   } else {
     show(order_);
   }
   for (const QString& id : std::exchange(deletesPutOff_, {})) _deleteSale(id);
 }
 
-void SalesScreenState::onBoxChanged(const brimlo::BoxKey& key) {
-  changedKeys_.push_back(key);
-  if (syncPosted_) return;
-  // One sync for every event queued by now: a batch of writes raises one
-  // event per key, all of them ahead of this task.
-  syncPosted_ = true;
-  brimlo::EventLoop::current().post([self = QPointer<SalesScreenState>(this)] {
-    if (!self) return;
-    self->syncPosted_ = false;
-    self->syncIndex();
-  });
-}
-
-bool SalesScreenState::syncIndex() {
-  if (changedKeys_.empty() || !index_.adopted() || !usable()) return false;
-  if (!index_.refresh(*box_, std::exchange(changedKeys_, {}))) return false;
-  setTotals(index_.size() > 0, index_.totals());
-  return true;
-}
+void SalesScreenState::showTotals() { setTotals(index().size() > 0, index().totals()); }
 
 void SalesScreenState::setTotals(bool hasSales, SaleTotals totals) {
   // Compare bit patterns so that a NaN total still counts as unchanged.
@@ -180,10 +144,10 @@ SaleQuery SalesScreenState::query() const {
 void SalesScreenState::show(Order order) {
   order_ = order;
   ++shown_;
-  if (!index_.adopted()) return;  // the end of the first load shows it
-  syncIndex();
-  auto rows = index_.select(order == Order::NewestFirst ? index_.newestFirst() : index_.inKeyOrder(), query(),
-                            std::move(spareRows_));
+  if (!index().adopted()) return;  // the end of the first load shows it
+  ledger_.sync();
+  auto rows = index().select(order == Order::NewestFirst ? index().newestFirst() : index().inKeyOrder(), query(),
+                             std::move(spareRows_));
   spareRows_ = model_.setRows(std::move(rows));
 }
 
@@ -198,7 +162,7 @@ void SalesScreenState::_loadSales() {
 }
 
 void SalesScreenState::checkAfterLoad(std::uint64_t load) {
-  if (load == shown_ && usable() && syncIndex()) show(Order::NewestFirst);
+  if (load == shown_ && usable() && ledger_.sync()) show(Order::NewestFirst);
 }
 
 void SalesScreenState::_deleteSale(const QString& id) {
@@ -207,16 +171,16 @@ void SalesScreenState::_deleteSale(const QString& id) {
     deletesPutOff_ << id;
     return;
   }
-  syncIndex();
-  const auto slot = index_.findById(id.toStdString());
+  ledger_.sync();
+  const auto slot = index().findById(id.toStdString());
   if (!slot) return;
-  const brimlo::BoxKey key = index_.key(*slot);
-  lastDeleted_ = DeletedSale{key, index_.stored(*slot).sale};
+  const brimlo::BoxKey key = index().key(*slot);
+  lastDeleted_ = DeletedSale{key, index().stored(*slot).sale};
   // Not awaited: the box has dropped the entry from memory already, so the
   // load below no longer lists it. A failed write restores it in the box,
   // and its change event brings it back into the index.
-  reportWriteFailure(box_->deleteKey(key), QStringLiteral("No se pudo eliminar la venta"));
-  changedKeys_.push_back(key);
+  reportWriteFailure(ledger_.box().deleteKey(key), QStringLiteral("No se pudo eliminar la venta"));
+  ledger_.noteWritten(key);
   _loadSales();
   emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("alert"));
   emit undoOffered();
@@ -229,15 +193,15 @@ void SalesScreenState::undoDelete() {
   // that still hold it saw it.
   const Sale& sale = *deleted.sale;
   auto restored = Sale::create(sale.items(), sale.date(), sale.id(), sale.comment());
-  reportWriteFailure(box_->put(deleted.key, brimlo::Value(std::move(restored))),
+  reportWriteFailure(ledger_.box().put(deleted.key, brimlo::Value(std::move(restored))),
                      QStringLiteral("No se pudo guardar la venta"));
-  changedKeys_.push_back(deleted.key);
+  ledger_.noteWritten(deleted.key);
   _loadSales();
 }
 
 QVariant SalesScreenState::saleAt(int row) const {
   if (row < 0 || row >= model_.rowCount()) return {};
-  const auto& sale = index_.stored(model_.slotAt(std::size_t(row))).sale;
+  const auto& sale = index().stored(model_.slotAt(std::size_t(row))).sale;
   return recordToVariant(std::const_pointer_cast<Sale>(sale));
 }
 

@@ -10,10 +10,9 @@
 
 #include "app_types.h"
 #include "calendar_selection.h"
-#include "sale_index.h"
-#include "sale_index_loader.h"
-#include "sale_walk.h"
 #include "sales_list_model.h"
+#include "screens/ledger/live_sale_index.h"
+#include "screens/ledger/sale_index.h"
 
 namespace brimlo {
 class BrimloImpl;
@@ -32,14 +31,11 @@ struct DayRange {
 /// the totals over every sale of box "sales". Lives on the UI thread; the
 /// view reads `sales` and the text properties and calls the invokables.
 ///
-/// The screen keeps a SaleIndex of the box, worked out once and then kept up
-/// to date from the box's change events, totals included; a load or a
-/// re-filter is one pass over it. A big ledger is read from the box in
-/// slices, one per turn of the event loop (SaleWalk), and then indexed on a
-/// worker thread (SaleIndexLoader): the newest sales and the totals show as
-/// soon as the dates are read, the rest once the index is complete; until
-/// then `loading` holds, loads and re-filters wait for it and deletions are
-/// put off.
+/// The screen reads a LiveSaleIndex of the box, totals included; a load or
+/// a re-filter is one pass over it. Of a big ledger the newest sales and the
+/// totals show as soon as the dates are read, the rest once the index is
+/// complete; until then `loading` holds, loads and re-filters wait for it
+/// and deletions are put off.
 class SalesScreenState : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -62,14 +58,13 @@ class SalesScreenState : public QObject {
   /// How a ledger is loaded.
   struct LoadOptions {
     /// From this many sales on, the box is read in slices and the index is
-    /// worked out on a worker thread.
-    std::size_t backgroundFrom = 20'000;
+    /// worked out on a worker thread (SaleIndexLoader).
+    std::size_t backgroundFrom = LiveSaleIndex::Options{}.backgroundFrom;
     /// How many of the newest sales show before the index is complete.
     std::size_t newestFirstShown = 60;
     /// How many entries of a big ledger's box one turn of the event loop
-    /// reads: about 2 ms of the UI thread, well within a frame even on a
-    /// busy machine (bench/README.md has the figures).
-    std::size_t walkSlice = 8'192;
+    /// reads (see LiveSaleIndex::Options).
+    std::size_t walkSlice = LiveSaleIndex::Options{}.walkSlice;
   };
 
   /// On the program's store root.
@@ -79,13 +74,13 @@ class SalesScreenState : public QObject {
   /// when it is not open yet.
   explicit SalesScreenState(brimlo::BrimloImpl& root, QObject* parent = nullptr);
   SalesScreenState(brimlo::BrimloImpl& root, LoadOptions options, QObject* parent = nullptr);
-  /// Waits for a worker still indexing (see SaleIndexLoader).
+  /// Waits for a worker still indexing (see LiveSaleIndex).
   ~SalesScreenState() override;
 
   /// The totals are known (and, when there are sales, the newest are shown).
   bool ready() const noexcept { return ready_; }
   /// The first load of a big ledger is still running.
-  bool loading() const noexcept { return walk_ != nullptr || loader_ != nullptr; }
+  bool loading() const noexcept { return ledger_.loading(); }
   bool hasSales() const noexcept { return hasSales_; }
   double totalRevenue() const noexcept { return totals_.revenue; }
   double totalProfit() const noexcept { return totals_.profit; }
@@ -155,31 +150,23 @@ class SalesScreenState : public QObject {
 
   enum class Order { NewestFirst, KeyOrder };
 
-  void attach(std::shared_ptr<brimlo::BoxBaseImpl> box);
-  void startIndexing(SaleIndex::Sales sales);
-  void stopWalking();
+  LiveSaleIndex::Indexing ledgerIndexing(std::size_t newestFirstShown);
+  LiveSaleIndex::Listener ledgerListener();
+  void showIndexed(bool changedSince);
   void showNewest(std::vector<SaleIndex::Slot> newest, SaleTotals totals);
-  void finishLoading(SaleIndex::Columns columns, std::vector<SaleIndex::Slot> newestFirst);
-  void onBoxChanged(const brimlo::BoxKey& key);
-  bool syncIndex();
   void show(Order order);
   void checkAfterLoad(std::uint64_t load);
+  void showTotals();
   void setTotals(bool hasSales, SaleTotals totals);
-  bool usable() const { return box_ && box_->isOpen(); }
+  bool usable() const { return ledger_.usable(); }
+  const SaleIndex& index() const noexcept { return ledger_.index(); }
 
-  brimlo::BrimloImpl& root_;
-  LoadOptions options_;
-  std::shared_ptr<brimlo::BoxBaseImpl> box_;
-  std::optional<brimlo::EventStream<brimlo::BoxEvent>::Subscription> changes_;
-  SaleIndex index_;
-  SalesListModel model_{index_};
+  LiveSaleIndex ledger_;
+  SalesListModel model_{ledger_.index()};
+  // The worker's newest-first order of a big ledger, until it is shown.
+  std::optional<std::vector<SaleIndex::Slot>> workedOutNewestFirst_;
   std::vector<SaleIndex::Slot> spareRows_;  // memory for the next rows, see SaleIndex::select
-  std::unique_ptr<SaleWalk> walk_;
-  std::unique_ptr<SaleIndexLoader> loader_;
-  std::vector<brimlo::BoxKey> changedKeys_;  // changed since the index last looked
-  bool syncPosted_ = false;
-  bool changedSinceShown_ = false;
-  std::uint64_t shown_ = 0;  // counts the list's loads and re-filters
+  std::uint64_t shown_ = 0;                 // counts the list's loads and re-filters
   Order order_ = Order::NewestFirst;
   QStringList deletesPutOff_;
   std::optional<DeletedSale> lastDeleted_;

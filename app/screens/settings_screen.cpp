@@ -4,15 +4,16 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "automatic_backup.h"
 #include "brimlo/brimlo_impl.h"
-#include "database_backup.h"
-#include "database_files.h"
-#include "database_restore.h"
 #include "models/settings.h"
 #include "platform/background_task.h"
 #include "platform/qt_event_loop.h"
 #include "platform/stack_trace.h"
+#include "screens/backup/automatic_backup.h"
+#include "screens/backup/database_backup.h"
+#include "screens/backup/database_files.h"
+#include "screens/backup/database_restore.h"
+#include "shop_boxes.h"
 #include "start_up.h"
 #include "write_failure.h"
 
@@ -88,7 +89,7 @@ brimlo::Future<CommittedRestore> commitInBackground(brimlo::FileSystem& fileSyst
         recoverInterruptedRestore(fileSystem, dir);
         throw;
       }
-      result.directoryLines = directoryLines(dir);
+      result.directoryLines = directoryLines(fileSystem, dir);
       return result;
     });
   });
@@ -197,7 +198,7 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
 SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {
   std::shared_ptr<AppSettings> settings;
   try {
-    settings = brimlo::Brimlo().box<AppSettings>(kSettingsBox)->getAs<AppSettings>(brimlo::BoxKey(kSettingsKey));
+    settings = ShopBoxes().storedSettings();
   } catch (...) {
     printUnhandledError(std::current_exception());
   }
@@ -224,7 +225,7 @@ brimlo::Future<void> SettingsScreenState::refreshAutomaticBackupLine() {
   QString line;
   try {
     dir = co_await platform.documentsDirectory().path();
-    line = co_await lastAutomaticBackupLineInBackground(dir);
+    line = co_await lastAutomaticBackupLineInBackground(brimlo::Brimlo().fileSystem(), dir);
   } catch (...) {
     co_return;  // no documents directory: nothing to tell, and the backup says so
   }
@@ -277,9 +278,7 @@ void SettingsScreenState::_saveSettings() {
     // Not awaited: the box and the drawer change at once; a failing write is
     // rolled back by the box (the drawer follows) and reported on the
     // window's bar, which outlives this screen.
-    reportWriteFailure(brimlo::Brimlo()
-                           .box<AppSettings>(kSettingsBox)
-                           ->put(brimlo::BoxKey(kSettingsKey), brimlo::Value(std::move(settings))),
+    reportWriteFailure(ShopBoxes().settings()->put(brimlo::BoxKey(kSettingsKey), brimlo::Value(std::move(settings))),
                        whatFailed);
   } catch (...) {
     // No settings box (closed by a restore that failed): nothing was stored.

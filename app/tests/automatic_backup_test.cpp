@@ -3,7 +3,7 @@
 // (and nothing else ever deleted), a failure shown once, and the start once
 // the first cards have shown.
 
-#include "screens/automatic_backup.h"
+#include "screens/backup/automatic_backup.h"
 
 #include <QDir>
 #include <QFile>

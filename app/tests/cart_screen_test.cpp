@@ -133,9 +133,9 @@ class CartScreenTest : public QObject {
     state._saveSale();
     QTRY_VERIFY(!state.saving());  // a press while the write runs saves nothing more
     state._saveSale();
-    env.settle();
+    QTRY_VERIFY(!state.saving());
     auto box = env.salesBox();
-    QCOMPARE(box->length(), std::size_t(2));
+    QTRY_COMPARE(box->length(), std::size_t(2));
     const auto keys = box->keys();
     QCOMPARE(keys[1].asInt(), keys[0].asInt() + 1);
     auto first = box->get(keys[0]).recordAs<Sale>();

@@ -132,12 +132,15 @@ class DatePickersTest : public QObject {
     const auto shortDate = [](QDate d) { return QString::number(d.day()) + "/" + QString::number(d.month()); };
     QCOMPARE(item(window, "rangeLabel")->property("text").toString(),
              "Filtrado: " + shortDate(first) + " - " + shortDate(last));
-    window.settle(100);
-    QStringList shown;
-    QQuickItem* list = item(window, "salesList");
-    for (int row = 0; row < list->property("count").toInt(); ++row)
-      shown << item(window, "saleCard_" + QString::number(row))->property("saleId").toString();
-    QCOMPARE(shown, (QStringList{"first", "last"}));
+    const auto shownIds = [&] {
+      QStringList shown;
+      QQuickItem* list = item(window, "salesList");
+      for (int row = 0; row < list->property("count").toInt(); ++row)
+        if (QQuickItem* card = window.find("saleCard_" + QString::number(row)))
+          shown << card->property("saleId").toString();
+      return shown;
+    };
+    QTRY_COMPARE(shownIds(), (QStringList{"first", "last"}));
   }
 
   // The range picker opens on the current month with today in view, and a
@@ -203,9 +206,8 @@ class DatePickersTest : public QObject {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSimpleSale("x", 1, "s", DateTime::local(2025, 10, 26, 2, 30))));
     AppTestWindow window(env);
-    window.settle(300);
-    window.click(item(window, "saleCard_0"));
-    window.settle();
+    clickOnceShown(window, "saleCard_0");
+    QVERIFY(waitForRoute(window, "/edit_sale"));
     QObject* picker = window.currentScreen()->property("dayPicker").value<QObject*>();
     QVERIFY(picker);
     window.click(item(window, "saleDayButton"));

@@ -53,10 +53,8 @@ std::shared_ptr<Sale> storedAt(AppTestEnvironment& env, std::size_t position) {
 
 // Opens the newest sale's card; gives the edit screen.
 QQuickItem* openNewestSale(AppTestWindow& window) {
-  window.settle(300);
-  window.click(item(window, "saleCard_0"));
-  window.settle();
-  if (window.navigator().currentRoute() != QStringLiteral("/edit_sale")) throw std::runtime_error("not on /edit_sale");
+  clickOnceShown(window, "saleCard_0");
+  if (!waitForRoute(window, "/edit_sale")) throw std::runtime_error("not on /edit_sale");
   return window.currentScreen();
 }
 
@@ -115,16 +113,14 @@ class EditSaleScreenTest : public QObject {
     window.click(item(window, "removeButton", line(window, screen, 0)));
     QCOMPARE(item(window, "lineList", screen)->property("count").toInt(), 1);
     window.click(item(window, "removeButton", line(window, screen, 0)));
-    window.settle(100);
-    QVERIFY(item(window, "emptyState", screen)->isVisible());
+    QTRY_VERIFY(item(window, "emptyState", screen)->isVisible());
     QVERIFY(!item(window, "addItemFab", screen)->isVisible());
     QCOMPARE(text(window, "revenueText", screen), QStringLiteral("$0.00"));
 
     window.click(item(window, "saveFabButton", screen));
-    window.settle(100);
+    QTRY_COMPARE(item(window, "messageBar")->property("text").toString(),
+                 QStringLiteral("La venta debe tener al menos un producto"));
     QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/edit_sale"));
-    QCOMPARE(item(window, "messageBar")->property("text").toString(),
-             QStringLiteral("La venta debe tener al menos un producto"));
     QCOMPARE(storedAt(env, 1)->items().size(), std::size_t(2));
   }
 
@@ -176,11 +172,10 @@ class EditSaleScreenTest : public QObject {
 
       item(window, "commentField", screen)->setProperty("text", QStringLiteral("  para llevar \n"));
       window.click(item(window, "saveFabButton", screen));
-      window.settle();
-      QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
-      QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta actualizada"));
+      QVERIFY(waitForRoute(window, "/"));
+      QTRY_COMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta actualizada"));
       // The sales screen loaded again: the card shows the new lines.
-      QCOMPARE(item(window, "saleCard_0")->property("moreItems").toString(), QStringLiteral("+3 más..."));
+      QTRY_COMPARE(item(window, "saleCard_0")->property("moreItems").toString(), QStringLiteral("+3 más..."));
     }
     env.await(brimlo::Brimlo().close());
     env.await(quilvo::reopenDatabase(brimlo::Brimlo(), env.platform()));
@@ -276,9 +271,9 @@ class EditSaleScreenTest : public QObject {
     AppTestWindow window(env);
     QQuickItem* screen = openNewestSale(window);
     window.click(item(window, "addItemFabButton", screen));
-    window.settle(100);
+    QTRY_COMPARE(item(window, "messageBar")->property("text").toString(),
+                 QStringLiteral("No hay productos disponibles"));
     QVERIFY(!popup(screen, "addDialog")->property("visible").toBool());
-    QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("No hay productos disponibles"));
   }
 
   // Picking a day keeps the time of day and drops the fraction of a second,
@@ -319,8 +314,7 @@ class EditSaleScreenTest : public QObject {
     QCOMPARE(text(window, "saleDayText", screen), pick.toString(Qt::ISODate));
 
     window.click(item(window, "saveFabButton", screen));
-    window.settle();
-    QCOMPARE(storedAt(env, 1)->date(), DateTime::local(pick.year(), pick.month(), pick.day(), 14, 25, 36));
+    QTRY_COMPARE(storedAt(env, 1)->date(), DateTime::local(pick.year(), pick.month(), pick.day(), 14, 25, 36));
   }
 
   // The same day again drops the fraction, unless the sale is at midnight:
@@ -346,7 +340,7 @@ class EditSaleScreenTest : public QObject {
       window.click(item(window, "dayPickerAcceptButton"));  // the preselected day
       QTRY_VERIFY(!picker->property("visible").toBool());
       window.click(item(window, "saveFabButton", screen));
-      window.settle();
+      QVERIFY(waitForRoute(window, "/"));  // saved, and back on the list
       QCOMPARE(storedAt(env, 1)->date(), kept);
     }
   }
@@ -357,10 +351,9 @@ class EditSaleScreenTest : public QObject {
     AppTestEnvironment env;
     seedThreeSales(env, DateTime::local(2019, 6, 1, 10));
     AppTestWindow window(env);
-    window.settle(300);
     // Sorted newest first, the 2019 sale is the last card.
-    window.click(item(window, "saleCard_2"));
-    window.settle();
+    clickOnceShown(window, "saleCard_2");
+    QVERIFY(waitForRoute(window, "/edit_sale"));
     QQuickItem* screen = window.currentScreen();
     QCOMPARE(text(window, "saleDayText", screen), QStringLiteral("2019-06-01"));
     QObject* picker = popup(screen, "dayPicker");
@@ -385,8 +378,7 @@ class EditSaleScreenTest : public QObject {
     window.click(item(window, "removeButton", line(window, screen, 1)));
     item(window, "commentField", screen)->setProperty("text", QStringLiteral("otro"));
     window.click(item(window, "backButton", screen));
-    window.settle();
-    QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
+    QVERIFY(waitForRoute(window, "/"));
     QCOMPARE(storedAt(env, 1), before);
     QCOMPARE(before->items().size(), std::size_t(2));
     QCOMPARE(before->items()[0].quantity(), std::int64_t(1));
@@ -408,11 +400,10 @@ class EditSaleScreenTest : public QObject {
     window.click(item(window, "deleteSaleButton", screen));
     QTRY_VERIFY(dialog->property("opened").toBool());
     window.click(item(window, "deleteConfirmButton"));
-    window.settle();
+    QVERIFY(waitForRoute(window, "/"));
     QVERIFY(!dialog || !dialog->property("visible").toBool());  // closed, and gone with its screen
-    QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
-    QCOMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta eliminada"));
-    QCOMPARE(env.salesBox()->length(), std::size_t(2));
+    QTRY_COMPARE(item(window, "messageBar")->property("text").toString(), QStringLiteral("Venta eliminada"));
+    QTRY_COMPARE(env.salesBox()->length(), std::size_t(2));
     QCOMPARE(storedAt(env, 0)->id(), std::string("first"));
     QCOMPARE(storedAt(env, 1)->id(), std::string("last"));
     QCOMPARE(item(window, "salesList")->property("count").toInt(), 2);

@@ -59,7 +59,9 @@ class LayoutTest : public QObject {
     QCOMPARE(sceneRect(fab).right(), resting.right());  // it only rises
     QVERIFY(window.window().contentItem()->contains(sceneRect(fab).topLeft()));
 
-    // The bar hides after its four seconds; the button settles back.
+    // The bar hides once its time is up (four seconds, shortened here);
+    // the button settles back.
+    item(window, "messageBar")->setProperty("showingMilliseconds", quilvo::testing::kShortMessageMs);
     QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 8000);
     QTRY_COMPARE(sceneRect(fab), resting);
   }
@@ -260,8 +262,7 @@ class LayoutTest : public QObject {
     window.navigator().pop();
     QTRY_VERIFY(window.stackIdle());
 
-    window.settle(300);
-    window.click(item(window, "saleCard_0"));
+    clickOnceShown(window, "saleCard_0");
     QTRY_VERIFY(window.stackIdle());
     screen = window.currentScreen();
     for (const char* name : {"addDialog", "deleteDialog"}) {

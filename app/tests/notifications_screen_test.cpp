@@ -122,7 +122,7 @@ class NotificationsScreenTest : public QObject {
     AppTestWindow window(env);
     window.app().setNewsUrl(server.url());
     window.navigator().pushRoute("/notifications");
-    window.settle(50);
+    QVERIFY(waitForRoute(window, "/notifications"));
     QQuickItem* screen = window.currentScreen();
     QCOMPARE(screen->objectName(), QStringLiteral("notificationsScreen"));
     auto* state = screen->property("state").value<quilvo::NotificationsScreenState*>();
@@ -170,7 +170,7 @@ class NotificationsScreenTest : public QObject {
       }
     QVERIFY(linkPoint.x() >= 0);
     QTest::mouseClick(&window.window(), Qt::LeftButton, Qt::NoModifier, text->mapToScene(linkPoint).toPoint());
-    window.settle(200);
+    env.runPendingTasks();
     QVERIFY(catcher.opened.isEmpty());
     QVERIFY(env.fakes().urlLauncher->launched.empty());
     QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/notifications"));
@@ -194,8 +194,7 @@ class NotificationsScreenTest : public QObject {
     QTRY_COMPARE(server.requests.size(), 1);
     QVERIFY(item(window, "newsSpinner", window.currentScreen())->isVisible());
     window.navigator().pop();
-    window.settle(300);
-    QCOMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
+    QVERIFY(waitForRoute(window, "/"));
   }
 };
 

@@ -85,8 +85,7 @@ class ProductListScreenTest : public QObject {
     QCOMPARE(state.dialogActionText(), QStringLiteral("Agregar"));
     QCOMPARE(state.dialogName(), QString());
     state.submitProductDialog("", "", "");
-    env.settle();
-    QCOMPARE(empty.count(), 1);
+    QTRY_COMPARE(empty.count(), 1);
     QVERIFY(!state.empty());
     QCOMPARE(state.products()->rowCount(), 1);
     auto stored = productAt(env, 0);
@@ -116,7 +115,7 @@ class ProductListScreenTest : public QObject {
     QCOMPARE(state.dialogPrice(), QStringLiteral("12.0"));
     QCOMPARE(state.dialogCost(), QString());  // no cost recorded
     state.submitProductDialog("tres bis", " 12.75 ", "");
-    env.settle();
+    QTRY_COMPARE(changed.count(), 1);  // the model has seen the write
 
     QCOMPARE(box->keys(), keysBefore);
     auto edited = productAt(env, 2);
@@ -142,9 +141,8 @@ class ProductListScreenTest : public QObject {
     QAbstractItemModelTester tester(state.products(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy removed(state.products(), &QAbstractItemModel::rowsRemoved);
     state._deleteProduct(0);
-    env.settle();
+    QTRY_COMPARE(removed.count(), 1);
     QCOMPARE(box->length(), std::size_t(1));
-    QCOMPARE(removed.count(), 1);
     QCOMPARE(state.products()->rowCount(), 1);
     QCOMPARE(state.products()->data(state.products()->index(0), ProductsModel::NameRole).toString(),
              QStringLiteral("dos"));

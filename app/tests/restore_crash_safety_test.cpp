@@ -15,7 +15,7 @@
 #include "brimlo/testing/fault_injecting_file_system.h"
 #include "brimlo/testing/recording_file_system.h"
 #include "models/sale.h"
-#include "screens/database_restore.h"
+#include "screens/backup/database_restore.h"
 #include "start_up.h"
 #include "support/app_test_env.h"
 #include "support/zip_fixtures.h"

@@ -2,7 +2,7 @@
 // up to date change by change against one built afresh, and rows changed in
 // place.
 
-#include "screens/sale_index.h"
+#include "screens/ledger/sale_index.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

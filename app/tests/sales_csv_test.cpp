@@ -3,7 +3,7 @@
 // and the export as the download button runs it (snapshot, replace, share,
 // message, one export at a time, failures, a filtered screen).
 
-#include "screens/sales_csv.h"
+#include "screens/export/sales_csv.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,8 +17,8 @@
 #include <optional>
 #include <random>
 
+#include "screens/export/sales_csv_export.h"
 #include "screens/money.h"
-#include "screens/sales_csv_export.h"
 #include "support/app_test_env.h"
 #include "support/scoped_time_zone.h"
 #include "support/screen_fixtures.h"
@@ -349,8 +349,7 @@ class SalesCsvTest : public QObject {
     env.await(env.salesBox()->add(makeSale({SaleItem("Café", 2, 1, 2)}, DateTime::local(2024, 3, 6, 9), "b")));
     AppTestWindow window(env);
     item(window, "searchField")->setProperty("text", QStringLiteral("ningún resultado"));
-    window.settle(100);
-    QCOMPARE(item(window, "salesList")->property("count").toInt(), 0);
+    QTRY_COMPARE(item(window, "salesList")->property("count").toInt(), 0);
 
     QQuickItem* button = item(window, "exportButton");
     QObject* exporter = window.currentScreen()->property("csvExport").value<QObject*>();

@@ -13,9 +13,9 @@
 #include <map>
 
 #include "screens/date_range_selection.h"
+#include "screens/ledger/sale_index.h"
+#include "screens/ledger/sale_walk.h"
 #include "screens/money.h"
-#include "screens/sale_index.h"
-#include "screens/sale_walk.h"
 #include "screens/sales_list_model.h"
 #include "support/accessible_tree.h"
 #include "support/app_test_env.h"
@@ -38,6 +38,23 @@ QStringList shownIds(SalesScreenState& state) {
   for (int row = 0; row < model->rowCount(); ++row)
     ids << model->data(model->index(row), SalesListModel::SaleIdRole).toString();
   return ids;
+}
+
+// One line of a seeded ledger: one unit of `name` at `price` (cost 0) as
+// sale `id`, on March `day` of 2024 at `hour`.
+struct MarchSale {
+  const char* name;
+  double price;
+  const char* id;
+  int day;
+  int hour = 0;
+};
+
+// Stores `sales` in box "sales" in the order given, each write awaited.
+void seedMarch(AppTestEnvironment& env, std::initializer_list<MarchSale> sales) {
+  for (const MarchSale& sale : sales)
+    env.await(env.salesBox()->add(
+        makeSimpleSale(sale.name, sale.price, sale.id, DateTime::local(2024, 3, sale.day, sale.hour))));
 }
 
 QVariant cardData(SalesScreenState& state, int row, int role) {
@@ -160,9 +177,8 @@ class SalesScreenTest : public QObject {
 
     QSignalSpy totals(&state, &SalesScreenState::totalsChanged);
     env.await(env.salesBox()->add(makeSimpleSale("pan", 2.5, "a")));
-    env.settle();
+    QTRY_VERIFY(state.hasSales());
     QVERIFY(totals.count() >= 1);
-    QVERIFY(state.hasSales());
     QCOMPARE(state.totalRevenueText(), QStringLiteral("$2.50"));
     QCOMPARE(state.sales()->rowCount(), 0);  // the list waits for the next load
     state._loadSales();
@@ -173,10 +189,7 @@ class SalesScreenTest : public QObject {
   // until the next load, which keeps the search and sorts again.
   void reFilterTurnsTheOrderOver() {
     AppTestEnvironment env;
-    auto box = env.salesBox();
-    env.await(box->add(makeSimpleSale("pan", 1, "m1", DateTime::local(2024, 3, 1, 9))));
-    env.await(box->add(makeSimpleSale("pan", 1, "m3", DateTime::local(2024, 3, 3, 9))));
-    env.await(box->add(makeSimpleSale("pan", 1, "m2", DateTime::local(2024, 3, 2, 9))));
+    seedMarch(env, {{"pan", 1, "m1", 1, 9}, {"pan", 1, "m3", 3, 9}, {"pan", 1, "m2", 2, 9}});
     SalesScreenState state;
     QAbstractItemModelTester tester(state.sales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(shownIds(state), (QStringList{"m3", "m2", "m1"}));
@@ -282,8 +295,7 @@ class SalesScreenTest : public QObject {
   void deleteById() {
     AppTestEnvironment env;
     auto box = env.salesBox();
-    env.await(box->add(makeSimpleSale("a", 10, "keep", DateTime::local(2024, 3, 1))));
-    env.await(box->add(makeSimpleSale("b", 4, "gone", DateTime::local(2024, 3, 2))));
+    seedMarch(env, {{"a", 10, "keep", 1}, {"b", 4, "gone", 2}});
     SalesScreenState state;
     QAbstractItemModelTester tester(state.sales(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy messages(&state, &SalesScreenState::messageRequested);
@@ -299,7 +311,7 @@ class SalesScreenTest : public QObject {
     QCOMPARE(messages.at(0).at(1).toString(), QStringLiteral("alert"));
     QCOMPARE(shownIds(state), QStringList{"keep"});
     QCOMPARE(box->length(), std::size_t(1));
-    env.settle();
+    env.runPendingTasks();
     QCOMPARE(state.totalRevenue(), 10.0);
   }
 
@@ -313,7 +325,7 @@ class SalesScreenTest : public QObject {
     state.setSearchText("leche");
     QCOMPARE(shownIds(state), QStringList{});
     env.await(box->put(brimlo::BoxKey(key), makeSimpleSale("leche", 1, "s")));
-    env.settle();
+    env.runPendingTasks();
     state.setSearchText("lech");
     QCOMPARE(shownIds(state), QStringList{"s"});
     QCOMPARE(state.totalRevenue(), 1.0);
@@ -331,8 +343,7 @@ class SalesScreenTest : public QObject {
   // Swiping a card away deletes its sale at once and says so in red.
   void swipeDeletesTheSale() {
     AppTestEnvironment env;
-    env.await(env.salesBox()->add(makeSimpleSale("pan", 10, "older", DateTime::local(2024, 3, 1))));
-    env.await(env.salesBox()->add(makeSimpleSale("leche", 4, "newer", DateTime::local(2024, 3, 2))));
+    seedMarch(env, {{"pan", 10, "older", 1}, {"leche", 4, "newer", 2}});
     AppTestWindow window(env);
     QTRY_VERIFY(window.find("saleCard_0"));
     QQuickItem* card = item(window, "saleCard_0");
@@ -359,10 +370,7 @@ class SalesScreenTest : public QObject {
   // a view's handle on a card whose sale stays keeps pointing at that sale.
   void noModelResetOnReFilter() {
     AppTestEnvironment env;
-    auto box = env.salesBox();
-    env.await(box->add(makeSimpleSale("pan", 1, "m1", DateTime::local(2024, 3, 1, 9))));
-    env.await(box->add(makeSimpleSale("pan", 2, "m3", DateTime::local(2024, 3, 3, 9))));
-    env.await(box->add(makeSimpleSale("leche", 3, "m2", DateTime::local(2024, 3, 2, 9))));
+    seedMarch(env, {{"pan", 1, "m1", 1, 9}, {"pan", 2, "m3", 3, 9}, {"leche", 3, "m2", 2, 9}});
     SalesScreenState state;
     auto* model = state.sales();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -383,7 +391,7 @@ class SalesScreenTest : public QObject {
     QCOMPARE(shownIds(state), (QStringList{"m3", "m1"}));
     QCOMPARE(m3.row(), 0);
     QCOMPARE(resets.count(), 0);
-    env.settle();
+    env.runPendingTasks();
     QCOMPARE(state.totalRevenue(), 3.0);
   }
 
@@ -557,9 +565,7 @@ class SalesScreenTest : public QObject {
   // appear at once.
   void reFilterKeepsCardsAndPlaysNoEntrance() {
     AppTestEnvironment env;
-    env.await(env.salesBox()->add(makeSimpleSale("pan", 1, "a", DateTime::local(2024, 3, 1))));
-    env.await(env.salesBox()->add(makeSimpleSale("leche", 2, "b", DateTime::local(2024, 3, 2))));
-    env.await(env.salesBox()->add(makeSimpleSale("pan", 3, "c", DateTime::local(2024, 3, 3))));
+    seedMarch(env, {{"pan", 1, "a", 1}, {"leche", 2, "b", 2}, {"pan", 3, "c", 3}});
     AppTestWindow window(env);
     const auto cards = [&] {
       std::map<QString, QQuickItem*> bySale;

@@ -300,7 +300,12 @@ class ScreenTextsTest : public QObject {
     if (setup.withSale) env.await(env.salesBox()->add(editedSale()));
     AppTestWindow window(env);
     setup.act(env, window);
-    window.settle();
+    const auto allShown = [&] {
+      const QStringList texts = shownTexts(window);
+      return window.stackIdle() &&
+             std::all_of(shown.begin(), shown.end(), [&](const QString& text) { return texts.contains(text); });
+    };
+    (void)QTest::qWaitFor(allShown);  // the checks below say what is missing
 
     const QStringList texts = shownTexts(window);
     for (const QString& text : shown)

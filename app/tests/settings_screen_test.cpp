@@ -17,9 +17,9 @@
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"
-#include "screens/automatic_backup.h"
-#include "screens/database_backup.h"
-#include "screens/database_files.h"
+#include "screens/backup/automatic_backup.h"
+#include "screens/backup/database_backup.h"
+#include "screens/backup/database_files.h"
 #include "start_up.h"
 #include "support/app_test_env.h"
 #include "support/screen_fixtures.h"
@@ -79,7 +79,7 @@ print('\n'.join(names))
 
 QStringList databaseFilesInListingOrder(const QString& dir) {
   QStringList names;
-  for (const DirectoryFile& file : listFiles(dir.toStdString())) {
+  for (const DirectoryFile& file : listFiles(brimlo::FileSystem::native(), dir.toStdString())) {
     if (hasDatabaseEnding(file.name)) names << QString::fromStdString(file.name);
   }
   return names;
@@ -134,12 +134,34 @@ QList<QQuickItem*> findAll(QQuickItem* root, const QString& objectName) {
   return found;
 }
 
-/// Runs a restore of `zipPath` on a state of its own to the end.
-void restoreFrom(AppTestEnvironment& env, SettingsScreenState& state, const QString& zipPath) {
-  env.fakes().filePicker->answer = zipPath;
-  state.restoreBrimloDatabase();
-  waitFor(state.lastOperation(), 60000);
-}
+/// A SettingsScreenState on the environment's fake platform, with the
+/// signals its backups and restores end in recorded.
+struct RecordedOperations {
+  explicit RecordedOperations(AppTestEnvironment& environment) : env(environment) {
+    state.setPlatform(&env.platform());
+  }
+  /// Backs up and waits for the end.
+  void backup() {
+    state.backupBrimloDatabase();
+    waitFor(state.lastOperation(), 60000);
+  }
+  /// Restores from what the file picker answers and waits for the end.
+  void restore() {
+    state.restoreBrimloDatabase();
+    waitFor(state.lastOperation(), 60000);
+  }
+  /// Restores from `zipPath`, as picked by the shop, and waits for the end.
+  void restoreFrom(const QString& zipPath) {
+    env.fakes().filePicker->answer = zipPath;
+    restore();
+  }
+
+  AppTestEnvironment& env;
+  SettingsScreenState state;
+  QSignalSpy messages{&state, &SettingsScreenState::messageRequested};
+  QSignalSpy errors{&state, &SettingsScreenState::errorDialogRequested};
+  QSignalSpy success{&state, &SettingsScreenState::successDialogRequested};
+};
 
 /// The three boxes are open with their record types.
 void verifyBoxesOpenAndTyped() {
@@ -152,7 +174,7 @@ class SettingsScreen {
  public:
   explicit SettingsScreen(AppTestWindow& window) : window_(window) {
     window.navigator().pushRoute("/settings");
-    window.settle();
+    if (!waitForRoute(window, "/settings")) throw std::runtime_error("the settings screen did not open");
     screen = window.currentScreen();
     state = screen ? screen->property("state").value<SettingsScreenState*>() : nullptr;
     dialog = screen ? screen->property("reportDialog").value<QObject*>() : nullptr;
@@ -214,7 +236,7 @@ class SettingsScreenTest : public QObject {
     QCOMPARE(stored->businessName(), std::string("Tienda Sol "));
     QCOMPARE(stored->backgroundImagePath(), std::optional<std::string>("/no/such/fondo.png"));
     QTRY_COMPARE(window.navigator().depth(), 1);
-    window.settle();
+    QTRY_VERIFY(window.stackIdle());
     QCOMPARE(window.currentScreen()->objectName(), QString("salesScreen"));
     QCOMPARE(item(window, "messageBarText")->property("text").toString(),
              QString("Configuración guardada exitosamente"));
@@ -264,8 +286,7 @@ class SettingsScreenTest : public QObject {
     AppTestWindow window(env);
     SettingsScreen settings(window);
     window.click(settings.item("pickImageButton"));  // the fake answers "cancelled"
-    window.settle(100);
-    QCOMPARE(env.fakes().imagePicker->calls, 1);
+    QTRY_COMPARE(env.fakes().imagePicker->calls, 1);
     QVERIFY(!settings.state->hasPicture());
     env.fakes().imagePicker->answer = QString("/tmp/otra.png");
     window.click(settings.item("pickImageButton"));
@@ -333,15 +354,12 @@ class SettingsScreenTest : public QObject {
 
   void backupOfAnEmptyDirectoryLeavesAnEmptyZip() {
     AppTestEnvironment env(false);
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    state.setBusinessName("");
-    QSignalSpy messages(&state, &SettingsScreenState::messageRequested);
-    state.backupBrimloDatabase();
-    waitFor(state.lastOperation(), 60000);
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0][0].toString(), QString("No se encontraron archivos de Brimlo para respaldar"));
-    QCOMPARE(messages[0][1].toString(), QString("error"));
+    RecordedOperations backup(env);
+    backup.state.setBusinessName("");
+    backup.backup();
+    QCOMPARE(backup.messages.size(), 1);
+    QCOMPARE(backup.messages[0][0].toString(), QString("No se encontraron archivos de Brimlo para respaldar"));
+    QCOMPARE(backup.messages[0][1].toString(), QString("error"));
     const QStringList zips = zipFilesIn(env.documentsDir());
     QCOMPARE(zips.size(), 1);
     QVERIFY(zips.first().startsWith("_backup_"));
@@ -353,7 +371,7 @@ class SettingsScreenTest : public QObject {
         &status);
     QCOMPARE(status, 0);
 #endif
-    QVERIFY(!state.busy());
+    QVERIFY(!backup.state.busy());
   }
 
   // The name is the field's text when the path is built: one typed while
@@ -376,28 +394,22 @@ class SettingsScreenTest : public QObject {
   void backupRefusedWithoutPermission() {
     AppTestEnvironment env;
     env.fakes().permissions->granted = false;
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy messages(&state, &SettingsScreenState::messageRequested);
-    state.backupBrimloDatabase();
-    waitFor(state.lastOperation());
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0][0].toString(), QString("Permiso de almacenamiento denegado"));
+    RecordedOperations run(env);
+    run.backup();
+    QCOMPARE(run.messages.size(), 1);
+    QCOMPARE(run.messages[0][0].toString(), QString("Permiso de almacenamiento denegado"));
     QVERIFY(zipFilesIn(env.documentsDir()).isEmpty());
-    QVERIFY(!state.busy());
+    QVERIFY(!run.state.busy());
   }
 
   void backupFailureIsReported() {
     AppTestEnvironment env;
     env.fakes().documentsDirectory->failure = "no documents here";
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy messages(&state, &SettingsScreenState::messageRequested);
-    state.backupBrimloDatabase();
-    waitFor(state.lastOperation());
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0][0].toString(), QString("Error creando backup: no documents here"));
-    QVERIFY(!state.busy());
+    RecordedOperations run(env);
+    run.backup();
+    QCOMPARE(run.messages.size(), 1);
+    QCOMPARE(run.messages[0][0].toString(), QString("Error creando backup: no documents here"));
+    QVERIFY(!run.state.busy());
   }
 
   void reportsStopOnceTheScreenIsGone() {
@@ -435,7 +447,7 @@ class SettingsScreenTest : public QObject {
     QVERIFY(settings.dialogOpen());
     QCOMPARE(settings.dialogTitle(), QString::fromUtf8("Restauración Completa"));
     QStringList finalLines;
-    for (const DirectoryFile& file : listFiles(env.documentsDir().toStdString())) {
+    for (const DirectoryFile& file : listFiles(brimlo::FileSystem::native(), env.documentsDir().toStdString())) {
       if (QString::fromStdString(file.name).endsWith(".lock")) continue;  // made again by the reopening
       finalLines << QString("%1 (%2 bytes)")
                         .arg(QString::fromStdString(file.name))
@@ -466,7 +478,7 @@ class SettingsScreenTest : public QObject {
     Q_UNUSED(ok);
     // "OK" resets the navigation onto the reopened boxes.
     QMetaObject::invokeMethod(settings.dialog, "open");
-    window.settle(300);
+    QTRY_VERIFY(settings.dialog->property("opened").toBool());
     window.click(item(window, "reportDialogOk"));
     QTRY_COMPARE(window.currentScreen()->objectName(), QString("salesScreen"));
     QCOMPARE(window.navigator().depth(), 1);
@@ -496,17 +508,13 @@ class SettingsScreenTest : public QObject {
     writeZip(zipPath, {{stored.toStdString(), sales.toStdString()}});
     const QString parent = QFileInfo(env.documentsDir()).absolutePath();
 
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
-    env.fakes().filePicker->answer = zipPath;
-    state.restoreBrimloDatabase();
-    waitFor(state.lastOperation(), 60000);
-    QCOMPARE(success.size(), 1);
-    QVERIFY(success[0][1].toString().contains(QString::fromUtf8("Archivos restaurados:\n  • sales.brimlo\n")));
+    RecordedOperations run(env);
+    run.restoreFrom(zipPath);
+    QCOMPARE(run.success.size(), 1);
+    QVERIFY(run.success[0][1].toString().contains(QString::fromUtf8("Archivos restaurados:\n  • sales.brimlo\n")));
     // The directory as the restore left it: the boxes the ZIP file does not
     // hold have no file until they are opened again.
-    QCOMPARE(success[0][1].toString().section(QString::fromUtf8("📋 Archivos finales en directorio:\n"), 1),
+    QCOMPARE(run.success[0][1].toString().section(QString::fromUtf8("📋 Archivos finales en directorio:\n"), 1),
              QString::fromUtf8("  • sales.brimlo (%1 bytes)").arg(sales.size()));
     QCOMPARE(env.salesBox()->length(), std::size_t(2));
     QCOMPARE(env.productsBox()->length(), std::size_t(0));  // not in the ZIP: starts empty
@@ -599,46 +607,37 @@ class SettingsScreenTest : public QObject {
     }
     const auto before = snapshot(env.documentsDir());
 
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy messages(&state, &SettingsScreenState::messageRequested);
-    QSignalSpy errors(&state, &SettingsScreenState::errorDialogRequested);
-    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
-    env.fakes().filePicker->answer = kind == "missing" ? elsewhere.filePath("gone.zip") : zipPath;
-    state.restoreBrimloDatabase();
-    waitFor(state.lastOperation(), 60000);
+    RecordedOperations run(env);
+    run.restoreFrom(kind == "missing" ? elsewhere.filePath("gone.zip") : zipPath);
 
-    QCOMPARE(success.size(), 0);
+    QCOMPARE(run.success.size(), 0);
     if (snackBar.isEmpty()) {
-      QCOMPARE(messages.size(), 0);
-      QCOMPARE(errors.size(), 1);
-      const QString text = errors[0][0].toString();
+      QCOMPARE(run.messages.size(), 0);
+      QCOMPARE(run.errors.size(), 1);
+      const QString text = run.errors[0][0].toString();
       const QString opening = QString::fromUtf8("Ocurrió un error durante la restauración:\n\n");
       QVERIFY2(text.startsWith(opening + dialogPrefix), qPrintable(text));
       QVERIFY(text.contains("\n\nStack trace:\n#0 "));
       QVERIFY2(text.contains("runInBackground"), qPrintable(text));  // real frames, with names
     } else {
-      QCOMPARE(errors.size(), 0);
-      QCOMPARE(messages.size(), 1);
-      QCOMPARE(messages[0][0].toString(), snackBar);
+      QCOMPARE(run.errors.size(), 0);
+      QCOMPARE(run.messages.size(), 1);
+      QCOMPARE(run.messages[0][0].toString(), snackBar);
     }
     QCOMPARE(snapshot(env.documentsDir()), before);
     verifyBoxesOpenAndTyped();
     QCOMPARE(env.salesBox()->length(), std::size_t(3));
-    QVERIFY(!state.busy());
+    QVERIFY(!run.state.busy());
   }
 
   void cancelledRestoreDoesNothing() {
     AppTestEnvironment env;
     seedShop(env, "Tienda", 1, 1);
     const auto before = snapshot(env.documentsDir());
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy messages(&state, &SettingsScreenState::messageRequested);
-    state.restoreBrimloDatabase();
-    waitFor(state.lastOperation());
-    QCOMPARE(messages.size(), 0);
-    QVERIFY(!state.busy());
+    RecordedOperations run(env);
+    run.restore();  // the fake picker answers "cancelled"
+    QCOMPARE(run.messages.size(), 0);
+    QVERIFY(!run.state.busy());
     QCOMPARE(snapshot(env.documentsDir()), before);
     verifyBoxesOpenAndTyped();
   }
@@ -652,23 +651,19 @@ class SettingsScreenTest : public QObject {
     const QString zipPath = elsewhere.filePath("in.zip");
     writeZip(zipPath, {{"sales.brimlo", readBytes(env.documentsDir() + "/sales.brimlo").toStdString()}});
 
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy errors(&state, &SettingsScreenState::errorDialogRequested);
-    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
+    RecordedOperations run(env);
     env.fakes().filePicker->answer = zipPath;
     FakeDocumentsDirectory& documents = *env.fakes().documentsDirectory;
     documents.failure = "sin documentos";
     documents.answersBeforeFailure = documents.calls + 1;  // the restore's own lookup still answers
-    state.restoreBrimloDatabase();
-    waitFor(state.lastOperation(), 60000);
-    QCOMPARE(success.size(), 0);
-    QCOMPARE(errors.size(), 1);
-    const QString text = errors[0][0].toString();
+    run.restore();
+    QCOMPARE(run.success.size(), 0);
+    QCOMPARE(run.errors.size(), 1);
+    const QString text = run.errors[0][0].toString();
     QVERIFY2(text.startsWith(
                  QString::fromUtf8("Ocurrió un error durante la restauración:\n\nsin documentos\n\nStack trace:\n")),
              qPrintable(text));
-    QVERIFY(!state.busy());
+    QVERIFY(!run.state.busy());
   }
 
   void unknownRecordTypesFallBackToUntypedBoxes() {
@@ -678,15 +673,11 @@ class SettingsScreenTest : public QObject {
     const QString zipPath = elsewhere.filePath("in.zip");
     writeZipOfAnUnknownRecordType(zipPath);
 
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
-    env.fakes().filePicker->answer = zipPath;
-    state.restoreBrimloDatabase();
-    waitFor(state.lastOperation(), 60000);
-    QCOMPARE(success.size(), 1);
-    QCOMPARE(success[0][0].toString(), QString::fromUtf8("Restauración Completa"));
-    const QString text = success[0][1].toString();
+    RecordedOperations run(env);
+    run.restoreFrom(zipPath);
+    QCOMPARE(run.success.size(), 1);
+    QCOMPARE(run.success[0][0].toString(), QString::fromUtf8("Restauración Completa"));
+    const QString text = run.success[0][1].toString();
     const QString boxes = text.section(QString::fromUtf8("📊 Estado de las cajas:\n"), 1).section("\n\n", 0, 0);
     const QStringList lines = boxes.split('\n');
     QCOMPARE(lines.size(), 4);
@@ -704,21 +695,20 @@ class SettingsScreenTest : public QObject {
     seedShop(env, "Tienda", 1, 2);
     QTemporaryDir elsewhere;
     writeZipOfAnUnknownRecordType(elsewhere.filePath("in.zip"));
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
-    restoreFrom(env, state, elsewhere.filePath("in.zip"));
-    QCOMPARE(success.size(), 1);
+    RecordedOperations run(env);
+    run.restoreFrom(elsewhere.filePath("in.zip"));
+    QCOMPARE(run.success.size(), 1);
     QVERIFY(!brimlo::Brimlo().isBoxOpen(kSalesBox));
     const QStringList copies = QDir(automaticFolder(env)).entryList(QDir::Files);
     QCOMPARE(copies.size(), 1);
     QVERIFY2(copies[0].startsWith("Tienda_backup_"), qPrintable(copies[0]));
-    QTRY_COMPARE(state.automaticBackupLine(),
-                 lastAutomaticBackupLine(listAutomaticBackups(automaticFolder(env).toStdString())));
+    QTRY_COMPARE(run.state.automaticBackupLine(),
+                 lastAutomaticBackupLine(
+                     listAutomaticBackups(brimlo::FileSystem::native(), automaticFolder(env).toStdString())));
 
-    restoreFrom(env, state, automaticFolder(env) + "/" + copies[0]);
-    QCOMPARE(success.size(), 2);
-    const QString report = success[1][1].toString();
+    run.restoreFrom(automaticFolder(env) + "/" + copies[0]);
+    QCOMPARE(run.success.size(), 2);
+    const QString report = run.success[1][1].toString();
     for (const char* line : {"  • products: 1 items\n", "  • settings: 1 items\n", "  • sales: 2 items\n"})
       QVERIFY2(report.contains(line), qPrintable(report));
     verifyBoxesOpenAndTyped();
@@ -736,24 +726,20 @@ class SettingsScreenTest : public QObject {
     QTemporaryDir elsewhere;
     writeZipOfAnUnknownRecordType(elsewhere.filePath("in.zip"));
     const auto before = snapshot(env.documentsDir());
-    SettingsScreenState state;
-    state.setPlatform(&env.platform());
-    QSignalSpy messages(&state, &SettingsScreenState::messageRequested);
-    QSignalSpy success(&state, &SettingsScreenState::successDialogRequested);
-    QSignalSpy errors(&state, &SettingsScreenState::errorDialogRequested);
-    restoreFrom(env, state, elsewhere.filePath("in.zip"));
-    QCOMPARE(success.size(), 0);
-    QCOMPARE(errors.size(), 0);
-    QCOMPARE(messages.size(), 1);
-    const QString text = messages[0][0].toString();
+    RecordedOperations run(env);
+    run.restoreFrom(elsewhere.filePath("in.zip"));
+    QCOMPARE(run.success.size(), 0);
+    QCOMPARE(run.errors.size(), 0);
+    QCOMPARE(run.messages.size(), 1);
+    const QString text = run.messages[0][0].toString();
     QVERIFY2(text.startsWith(
                  QString::fromUtf8("No se pudo guardar una copia de los datos actuales; la restauración se canceló: ")),
              qPrintable(text));
-    QCOMPARE(messages[0][1].toString(), QString("error"));
+    QCOMPARE(run.messages[0][1].toString(), QString("error"));
     QCOMPARE(snapshot(env.documentsDir()), before);  // staged files gone too
     verifyBoxesOpenAndTyped();
     QCOMPARE(env.salesBox()->length(), std::size_t(2));
-    QVERIFY(!state.busy());
+    QVERIFY(!run.state.busy());
   }
 
   // The information box names the documents folder and the newest copy.

@@ -330,7 +330,7 @@ class WriteFailuresTest : public QObject {
       QCOMPARE(state->sales()->rowCount(), 3);
       QVERIFY(!item(window, "messageBar")->property("undoShowing").toBool());
       QTest::keySequence(&window.window(), QKeySequence::Undo);  // once only
-      env.settle();
+      env.runPendingTasks();
       QCOMPARE(env.salesBox()->length(), std::size_t(3));
     }
     env.reopenBoxes();
@@ -348,12 +348,13 @@ class WriteFailuresTest : public QObject {
     {
       AppTestWindow window(env);
       auto* state = window.currentScreen()->property("state").value<SalesScreenState*>();
-      state->_deleteSale("undone");
       QQuickItem* bar = item(window, "messageBar");
+      bar->setProperty("showingMilliseconds", quilvo::testing::kShortMessageMs);
+      state->_deleteSale("undone");
       QTRY_VERIFY_WITH_TIMEOUT(!bar->property("showing").toBool(), 6000);
       QVERIFY(!window.app().undoOffered());
       QTest::keySequence(&window.window(), QKeySequence::Undo);
-      env.settle();
+      env.runPendingTasks();
       QCOMPARE(state->totalRevenue(), 7.0);
     }
     env.reopenBoxes();

@@ -6,6 +6,7 @@
 #include "brimlo/brimlo_impl.h"
 #include "models/settings.h"
 #include "platform/qt_event_loop.h"
+#include "shop_boxes.h"
 #include "start_up.h"
 
 namespace quilvo {
@@ -22,7 +23,7 @@ QVariantMap entry(const char* icon, const char* title, const char* route) {
 
 BuildModernDrawer::BuildModernDrawer(QObject* parent) : QObject(parent) {
   try {
-    settingsBox_ = brimlo::Brimlo().box<AppSettings>(kSettingsBox);
+    settingsBox_ = ShopBoxes().settings();
     listener_ = settingsBox_->listenable().addListener([this] { readHeader(); });
   } catch (...) {
     printUnhandledError(std::current_exception());

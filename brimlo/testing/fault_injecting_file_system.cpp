@@ -29,6 +29,10 @@ const char* opName(FaultOp op) {
       return "remove";
     case FaultOp::SyncDirectory:
       return "directory sync";
+    case FaultOp::List:
+      return "list";
+    case FaultOp::Status:
+      return "status";
   }
   return "unknown";
 }
@@ -133,6 +137,16 @@ void FaultInjectingFileSystem::renameOver(const std::string& from, const std::st
 void FaultInjectingFileSystem::syncDirectory(const std::string& path) {
   check(FaultOp::SyncDirectory, path);
   base().syncDirectory(path);
+}
+
+std::vector<std::string> FaultInjectingFileSystem::listFiles(const std::string& dir) {
+  check(FaultOp::List, dir);
+  return base().listFiles(dir);
+}
+
+FileStatus FaultInjectingFileSystem::status(const std::string& path) {
+  check(FaultOp::Status, path);
+  return base().status(path);
 }
 
 }  // namespace brimlo

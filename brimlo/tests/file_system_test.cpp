@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -135,6 +137,53 @@ TEST_F(FileSystemTest, CreatesNestedDirectories) {
 #else
     EXPECT_EQ(e.code(), ENOTDIR);
 #endif
+  }
+}
+
+// The listing names the regular files only, links followed (a broken link is
+// no file); the status tells the size, the type and the time of the last
+// write.
+TEST_F(FileSystemTest, ListsRegularFilesAndTellsTheirStatus) {
+  const auto secondsNow = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const std::int64_t before = secondsNow();
+  writeFile(dir.file("sales.brimlo"), sequence(5));
+  writeFile(dir.file("ñandú.lock"), {});
+  fs.createDirectories(dir.file("sub"));
+  writeFile(dir.file("sub/inner.brimlo"), {1});
+#ifndef _WIN32
+  std::filesystem::create_symlink(fromUtf8(dir.file("sales.brimlo")), fromUtf8(dir.file("link.brimlo")));
+  std::filesystem::create_symlink(fromUtf8(dir.file("gone")), fromUtf8(dir.file("broken.brimlo")));
+#endif
+  std::vector<std::string> names = fs.listFiles(dir.path());
+  std::sort(names.begin(), names.end());
+#ifdef _WIN32
+  EXPECT_EQ(names, (std::vector<std::string>{"sales.brimlo", "ñandú.lock"}));
+#else
+  EXPECT_EQ(names, (std::vector<std::string>{"link.brimlo", "sales.brimlo", "ñandú.lock"}));
+  EXPECT_EQ(fs.status(dir.file("link.brimlo")).size, 5u);  // the target's
+#endif
+
+  const FileStatus status = fs.status(dir.file("sales.brimlo"));
+  EXPECT_EQ(status.size, 5u);
+  EXPECT_EQ(status.mode & 0170000u, 0100000u) << "a regular file";
+  EXPECT_NE(status.mode & 0400u, 0u) << "readable by its owner";
+  // Seconds since 1970 UTC; a file system may keep times to two seconds only.
+  EXPECT_GE(status.modifiedSeconds, before - 2);
+  EXPECT_LE(status.modifiedSeconds, secondsNow() + 2);
+  EXPECT_EQ(fs.status(dir.file("ñandú.lock")).size, 0u);
+  EXPECT_EQ(fs.status(dir.file("sub")).mode & 0170000u, 0040000u) << "a directory";
+
+  for (const auto& call : std::vector<std::function<void()>>{[&] { fs.listFiles(dir.file("none")); },
+                                                             [&] { fs.status(dir.file("none")); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "a missing path has no listing and no status";
+    } catch (const FileSystemError& e) {
+      EXPECT_EQ(e.path(), dir.file("none"));
+    }
   }
 }
 

@@ -1,9 +1,9 @@
 #include "report_csv.h"
 
 #include "screens/calendar_selection.h"
+#include "screens/export/sales_csv.h"
 #include "screens/money.h"
 #include "screens/reports/report_texts.h"
-#include "screens/sales_csv.h"
 
 namespace quilvo {
 

@@ -1,24 +1,18 @@
 #include "reports_screen.h"
 
-#include <QPointer>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 
 #include "brimlo/brimlo_impl.h"
 #include "screens/calendar_selection.h"
+#include "screens/export/sales_csv_export.h"
 #include "screens/money.h"
 #include "screens/reports/report_csv.h"
 #include "screens/reports/report_texts.h"
-#include "screens/sales_csv_export.h"
 
 namespace quilvo {
-
-/// What the worker hands back: the index's columns and the sums.
-struct ReportsScreenState::Summed {
-  SaleIndex::Columns columns;
-  SalesByDay byDay;
-};
 
 namespace {
 
@@ -69,8 +63,6 @@ QVariantList hourCellList(const Report& report) {
   return cells;
 }
 
-bool keyLess(const brimlo::BoxKey& a, const brimlo::BoxKey& b) { return brimlo::defaultKeyComparator(a, b) < 0; }
-
 }  // namespace
 
 ReportsScreenState::ReportsScreenState(QObject* parent)
@@ -80,24 +72,19 @@ ReportsScreenState::ReportsScreenState(brimlo::BrimloImpl& root, Platform* platf
     : ReportsScreenState(root, platform, Options{}, parent) {}
 
 ReportsScreenState::ReportsScreenState(brimlo::BrimloImpl& root, Platform* platform, Options options, QObject* parent)
-    : QObject(parent), root_(root), platform_(platform), options_(std::move(options)) {
+    : QObject(parent),
+      platform_(platform),
+      options_(std::move(options)),
+      ledger_(root, LiveSaleIndex::Options{options_.backgroundFrom, options_.walkSlice}, ledgerIndexing(),
+              ledgerListener()) {
   connect(&export_, &DocumentExport::runningChanged, this, &ReportsScreenState::exportingChanged);
   connect(&export_, &DocumentExport::shared, this,
           [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), QStringLiteral("success")); });
   rebuild();
-  if (root_.isBoxOpen("sales")) {
-    attach(root_.box<Sale>("sales"));
-    return;
-  }
-  QPointer<ReportsScreenState> self(this);
-  root_.openBox<Sale>("sales").onComplete([self](const auto& opened) {
-    if (self && !opened.hasError()) self->attach(opened.get());
-  });
+  ledger_.start();
 }
 
-ReportsScreenState::~ReportsScreenState() {
-  if (summing_) summing_->waitForFinished();
-}
+ReportsScreenState::~ReportsScreenState() = default;
 
 void ReportsScreenState::setPlatform(Platform* platform) {
   if (platform == platform_) return;
@@ -105,79 +92,68 @@ void ReportsScreenState::setPlatform(Platform* platform) {
   emit platformChanged();
 }
 
-void ReportsScreenState::attach(std::shared_ptr<brimlo::BoxBaseImpl> box) {
-  box_ = std::move(box);
-  // Listening before reading the box: a change the read may have missed is
-  // applied once the sums are there, a no-op for a sale read as it is now.
-  changes_.emplace(box_->watch().listen([this](const brimlo::BoxEvent& event) { onBoxChanged(event.key); }));
-  if (box_->length() < options_.backgroundFrom) {
-    index_ = SaleIndex(SaleIndex::salesOf(*box_));
-    Summed summed{SaleIndex::figures(*index_.base()), SalesByDay::build(*index_.base())};
-    finishSumming(std::move(summed));
-    return;
+namespace {
+
+/// A big ledger's columns and sums, worked out together on a worker thread,
+/// which reads nothing but the sales, which nobody changes, and calls no
+/// engine code. Destroying the job waits for the worker.
+class SummingJob : public QObject {
+ public:
+  struct Summed {
+    SaleIndex::Columns columns;
+    SalesByDay byDay;
+  };
+
+  SummingJob(std::shared_ptr<const SaleIndex::Sales> sales, std::function<void(Summed)> done) {
+    connect(&watcher_, &QFutureWatcherBase::finished, this,
+            [this, done = std::move(done)] { done(std::move(*watcher_.result())); });
+    watcher_.setFuture(QtConcurrent::run([sales = std::move(sales)] {
+      return std::make_shared<Summed>(Summed{SaleIndex::figures(*sales), SalesByDay::build(*sales)});
+    }));
   }
-  walk_ = std::make_unique<SaleWalk>(
-      box_, options_.walkSlice, [this](SaleIndex::Sales sales) { startSumming(std::move(sales)); },
-      [this] { walk_.reset(); });
+  ~SummingJob() override { watcher_.waitForFinished(); }
+
+ private:
+  QFutureWatcher<std::shared_ptr<Summed>> watcher_;
+};
+
+}  // namespace
+
+LiveSaleIndex::Indexing ReportsScreenState::ledgerIndexing() {
+  return {.now =
+              [this](const SaleIndex::Sales& sales) {
+                byDay_ = SalesByDay::build(sales);
+                return SaleIndex::figures(sales);
+              },
+          .inBackground =
+              [this](std::shared_ptr<const SaleIndex::Sales> sales, std::function<void(SaleIndex::Columns)> done) {
+                return std::make_unique<SummingJob>(std::move(sales),
+                                                    [this, done = std::move(done)](SummingJob::Summed summed) {
+                                                      byDay_ = std::move(summed.byDay);
+                                                      done(std::move(summed.columns));
+                                                    });
+              }};
 }
 
-void ReportsScreenState::startSumming(SaleIndex::Sales sales) {
-  walk_.reset();  // called from the walk, which touches nothing of itself after
-  index_ = SaleIndex(std::move(sales));
-  summing_ = std::make_unique<QFutureWatcher<std::shared_ptr<Summed>>>();
-  connect(summing_.get(), &QFutureWatcherBase::finished, this, [this] {
-    const std::shared_ptr<Summed> summed = summing_->result();
-    summing_.release()->deleteLater();  // its signal is still being delivered
-    finishSumming(std::move(*summed));
-  });
-  // The worker reads nothing but the sales, which nobody changes, and calls
-  // no engine code.
-  summing_->setFuture(QtConcurrent::run([sales = index_.base()] {
-    return std::make_shared<Summed>(Summed{SaleIndex::figures(*sales), SalesByDay::build(*sales)});
-  }));
+LiveSaleIndex::Listener ReportsScreenState::ledgerListener() {
+  return {.indexed =
+              [this](bool) {
+                ready_ = true;
+                emit readyChanged();
+                rebuild();
+              },
+          .loadingChanged = [] {},
+          .changed =
+              [this](const LiveSaleIndex::Changes& changes) {
+                applyChanges(changes);
+                if (ready_) rebuild();
+              }};
 }
 
-void ReportsScreenState::finishSumming(Summed summed) {
-  index_.adopt(std::move(summed.columns));
-  byDay_ = std::move(summed.byDay);
-  ready_ = true;
-  emit readyChanged();
-  applyChanges();
-  rebuild();
-}
-
-void ReportsScreenState::onBoxChanged(const brimlo::BoxKey& key) {
-  changedKeys_.push_back(key);
-  if (syncPosted_) return;
-  // One sync for every event queued by now: a batch of writes raises one
-  // event per key, all of them ahead of this task.
-  syncPosted_ = true;
-  brimlo::EventLoop::current().post([self = QPointer<ReportsScreenState>(this)] {
-    if (!self) return;
-    self->syncPosted_ = false;
-    if (self->applyChanges()) self->rebuild();
-  });
-}
-
-bool ReportsScreenState::applyChanges() {
-  if (changedKeys_.empty() || !index_.adopted() || !usable()) return false;
-  std::vector<brimlo::BoxKey> keys = std::exchange(changedKeys_, {});
-  std::sort(keys.begin(), keys.end(), keyLess);
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::vector<std::optional<SaleIndex::Slot>> before;
-  before.reserve(keys.size());
-  for (const auto& key : keys) before.push_back(index_.find(key));
-  if (!index_.refresh(*box_, keys)) return false;
-  // A key whose slot changed lost its old sale, gained a new one, or both.
-  std::vector<SaleIndex::Slot> retired, added;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto after = index_.find(keys[i]);
-    if (after == before[i]) continue;
-    if (before[i]) retired.push_back(*before[i]);
-    if (after) added.push_back(*after);
-  }
-  byDay_.apply(retired, added, [this](SaleIndex::Slot slot) -> const Sale& { return index_.sale(slot); });
-  return true;
+void ReportsScreenState::applyChanges(const LiveSaleIndex::Changes& changes) {
+  const SaleIndex& index = ledger_.index();
+  byDay_.apply(changes.retired, changes.added,
+               [&index](SaleIndex::Slot slot) -> const Sale& { return index.sale(slot); });
 }
 
 void ReportsScreenState::rebuild() {

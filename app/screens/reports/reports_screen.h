@@ -3,7 +3,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QDate>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
@@ -13,10 +12,10 @@
 
 #include "app_types.h"
 #include "platform/platform.h"
-#include "screens/document_export.h"
+#include "screens/export/document_export.h"
+#include "screens/ledger/live_sale_index.h"
+#include "screens/ledger/sale_index.h"
 #include "screens/reports/report.h"
-#include "screens/sale_index.h"
-#include "screens/sale_walk.h"
 
 namespace brimlo {
 class BrimloImpl;
@@ -86,7 +85,7 @@ class ReportsScreenState : public QObject {
 
   struct Options {
     /// From this many sales on, the box is read in slices and summed on a
-    /// worker thread (see SalesScreenState::LoadOptions).
+    /// worker thread (see LiveSaleIndex::Options).
     std::size_t backgroundFrom = 20'000;
     std::size_t walkSlice = 8'192;
     /// Today's local day; read at each change of period or of the sales.
@@ -157,30 +156,19 @@ class ReportsScreenState : public QObject {
   void messageRequested(const QString& text, const QString& kind);
 
  private:
-  struct Summed;
-
-  void attach(std::shared_ptr<brimlo::BoxBaseImpl> box);
-  void startSumming(SaleIndex::Sales sales);
-  void finishSumming(Summed summed);
-  void onBoxChanged(const brimlo::BoxKey& key);
-  /// Brings the index and the sums in line with the changed keys; true when
-  /// anything changed.
-  bool applyChanges();
+  LiveSaleIndex::Indexing ledgerIndexing();
+  LiveSaleIndex::Listener ledgerListener();
+  /// Brings the sums in line with a change of the index.
+  void applyChanges(const LiveSaleIndex::Changes& changes);
   void rebuild();
   void showTopProducts();
-  bool usable() const { return box_ && box_->isOpen(); }
 
-  brimlo::BrimloImpl& root_;
   Platform* platform_ = nullptr;
   Options options_;
-  std::shared_ptr<brimlo::BoxBaseImpl> box_;
-  std::optional<brimlo::EventStream<brimlo::BoxEvent>::Subscription> changes_;
-  SaleIndex index_;  // the slots of the sales; no newest-first order nor search texts
   SalesByDay byDay_;
-  std::unique_ptr<SaleWalk> walk_;
-  std::unique_ptr<QFutureWatcher<std::shared_ptr<Summed>>> summing_;
-  std::vector<brimlo::BoxKey> changedKeys_;  // changed since the sums last looked
-  bool syncPosted_ = false;
+  // The slots of the sales; no newest-first order nor search texts. Last of
+  // the sums' members: it stops its worker before they go.
+  LiveSaleIndex ledger_;
   bool ready_ = false;
   PeriodChoice choice_ = PeriodChoice::Last30Days;
   DaySpan custom_;

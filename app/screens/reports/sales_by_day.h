@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "screens/sale_index.h"
+#include "screens/ledger/sale_index.h"
 
 namespace quilvo {
 

@@ -1,7 +1,6 @@
 #include "support/app_test_env.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
@@ -53,12 +52,10 @@ std::shared_ptr<brimlo::BoxImpl> AppTestEnvironment::productsBox() const {
 }
 std::shared_ptr<brimlo::BoxImpl> AppTestEnvironment::salesBox() const { return brimlo::Brimlo().box<Sale>(kSalesBox); }
 
-void AppTestEnvironment::settle(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  } while (timer.elapsed() < ms);
+void AppTestEnvironment::runPendingTasks() {
+  QCoreApplication::processEvents();
+  if (!QTest::qWaitFor([this] { return loop_.pending() == 0; }))
+    throw std::runtime_error("The engine's tasks did not run");
 }
 
 AppTestWindow::AppTestWindow(AppTestEnvironment& env, const std::function<void(MyApp&)>& beforeShow)

@@ -53,8 +53,10 @@ class AppTestEnvironment {
   T await(const brimlo::Future<T>& future) {
     return waitFor(future);
   }
-  /// Lets queued engine events and Qt events run for `ms` milliseconds.
-  void settle(int ms = 50);
+  /// Runs Qt's events until no engine task is queued: the change events of
+  /// the writes made so far, and the tasks they post in turn, have run. For
+  /// a check that something did not happen; throws after five seconds.
+  void runPendingTasks();
   /// Closes the boxes and opens them again from their files, as the next
   /// start of the program does.
   void reopenBoxes();

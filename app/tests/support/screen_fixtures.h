@@ -47,6 +47,40 @@ inline QRectF sceneRect(const QQuickItem* item) {
   return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+/// How long the tests let a message bar show (MessageBar's
+/// showingMilliseconds, four seconds in the program) when they wait for it
+/// to hide.
+inline constexpr int kShortMessageMs = 100;
+
+/// Whether `item` shows at rest where it is drawn: no screen transition
+/// runs, and it and every item above it are visible and fully opaque (the
+/// screens' and the cards' entrances end at full opacity, in place).
+inline bool shownAtRest(AppTestWindow& window, const QQuickItem* item) {
+  if (!window.stackIdle()) return false;
+  for (const QQuickItem* at = item; at; at = at->parentItem()) {
+    if (!at->isVisible() || at->opacity() < 1.0) return false;
+  }
+  return true;
+}
+
+/// Clicks the item named `objectName` once it shows at rest; throws when it
+/// never does within the usual five seconds.
+inline void clickOnceShown(AppTestWindow& window, const QString& objectName, QQuickItem* root = nullptr) {
+  QQuickItem* target = nullptr;
+  const bool shown = QTest::qWaitFor([&] {
+    target = window.find(objectName, root);
+    return target && shownAtRest(window, target);
+  });
+  if (!shown) throw std::runtime_error(objectName.toStdString() + " did not come to rest");
+  window.click(target);
+}
+
+/// Waits for the stack to show `route` with no transition running; false
+/// when it does not within five seconds.
+inline bool waitForRoute(AppTestWindow& window, const QString& route) {
+  return QTest::qWaitFor([&] { return window.navigator().currentRoute() == route && window.stackIdle(); });
+}
+
 /// Types `text` (ASCII) into whatever has the focus in `window`.
 inline void typeText(QWindow* window, const char* text) {
   for (const char* c = text; *c; ++c) QTest::keyClick(window, *c);

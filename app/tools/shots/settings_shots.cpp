@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/qt_event_loop.h"
-#include "screens/automatic_backup.h"
+#include "screens/backup/automatic_backup.h"
 #include "screens/settings_screen.h"
 #include "screenshots.h"
 

@@ -1,5 +1,6 @@
 #ifndef _WIN32
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -177,6 +178,30 @@ class PosixFileSystem final : public FileSystem {
     PosixFile dir(fd, path);
     dir.sync();
     dir.close();
+  }
+
+  std::vector<std::string> listFiles(const std::string& dir) override {
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) fail("list", dir, errno);
+    std::vector<std::string> names;
+    const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + '/';
+    while (true) {
+      errno = 0;
+      const dirent* entry = ::readdir(stream);
+      if (!entry) break;
+      struct stat st {};
+      if (::stat((prefix + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.emplace_back(entry->d_name);
+    }
+    const int code = errno;
+    ::closedir(stream);
+    if (code != 0) fail("list", dir, code);
+    return names;
+  }
+
+  FileStatus status(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) fail("status", path, errno);
+    return FileStatus{std::uint64_t(st.st_size), std::uint32_t(st.st_mode), std::int64_t(st.st_mtime)};
   }
 
   char separator() const override { return '/'; }

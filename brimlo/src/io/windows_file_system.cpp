@@ -253,6 +253,53 @@ class WindowsFileSystem final : public FileSystem {
   // disk, and directories cannot be flushed through a plain handle here.
   void syncDirectory(const std::string&) override {}
 
+  std::vector<std::string> listFiles(const std::string& dir) override {
+    const std::string prefix = dir.empty() || dir.back() == '\\' || dir.back() == '/' ? dir : dir + '\\';
+    WIN32_FIND_DATAW found{};
+    HANDLE search =
+        FindFirstFileExW(widen(prefix + '*').c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) fail("list", dir);
+    std::vector<std::string> names;
+    do {
+      const std::string name = windows::narrow(found.cFileName);
+      // A link is followed: its target's attributes decide.
+      const DWORD attributes = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                                   ? GetFileAttributesW(widen(prefix + name).c_str())
+                                   : found.dwFileAttributes;
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    const DWORD code = GetLastError();
+    FindClose(search);
+    if (code != ERROR_NO_MORE_FILES) fail(std::string("list"), dir, code);
+    return names;
+  }
+
+  FileStatus status(const std::string& path) override {
+    // Through a handle, so that a link reports its target.
+    const HANDLE handle =
+        CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) fail("status", path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = GetFileInformationByHandle(handle, &info) != 0;
+    const DWORD code = read ? 0 : GetLastError();
+    CloseHandle(handle);
+    if (!read) fail(std::string("status"), path, code);
+    // The mode bits the C library's stat reports: type, and read (plus
+    // write unless read-only) for everyone.
+    const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    const std::uint32_t mode =
+        (directory ? 0040000u : 0100000u) | (readOnly ? 0444u : 0666u) | (directory ? 0111u : 0u);
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    constexpr std::int64_t kStepsPerSecond = 10'000'000;
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    const std::int64_t steps =
+        (std::int64_t(info.ftLastWriteTime.dwHighDateTime) << 32) | std::int64_t(info.ftLastWriteTime.dwLowDateTime);
+    const std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return FileStatus{size, mode, steps / kStepsPerSecond - kSecondsFrom1601To1970};
+  }
+
   char separator() const override { return '\\'; }
 };
 

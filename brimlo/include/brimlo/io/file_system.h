@@ -54,6 +54,16 @@ enum class OpenMode {
   Write,   ///< write only, created if missing, emptied if present, position 0
 };
 
+/// What FileSystem::status() tells of a file.
+struct FileStatus {
+  std::uint64_t size = 0;
+  /// The POSIX mode bits (type and permissions); on Windows the ones its C
+  /// library reports (a regular file reads 0100666, or 0100444 read-only).
+  std::uint32_t mode = 0;
+  /// The last modification, in whole seconds since 1970-01-01 UTC.
+  std::int64_t modifiedSeconds = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -72,6 +82,13 @@ class FileSystem {
   virtual void renameOver(const std::string& from, const std::string& to) = 0;
   /// Flushes a directory's entries (after a rename), where the platform can.
   virtual void syncDirectory(const std::string& path) = 0;
+  /// The base names of the regular files directly in `dir` (links followed,
+  /// so a broken link is left out; sub-directories left out), in the order
+  /// the platform lists them.
+  virtual std::vector<std::string> listFiles(const std::string& dir) = 0;
+  /// The size, mode and modification time of the file at `path` (links
+  /// followed).
+  virtual FileStatus status(const std::string& path) = 0;
 
   /// The platform's path separator: '\\' on Windows, '/' elsewhere.
   virtual char separator() const = 0;

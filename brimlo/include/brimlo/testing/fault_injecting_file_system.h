@@ -13,7 +13,7 @@
 namespace brimlo {
 
 /// The operations whose failure FaultInjectingFileSystem can simulate.
-enum class FaultOp { Open, Read, Write, Sync, Truncate, Lock, Close, Rename, Remove, SyncDirectory };
+enum class FaultOp { Open, Read, Write, Sync, Truncate, Lock, Close, Rename, Remove, SyncDirectory, List, Status };
 
 /// A FileSystem for tests that passes every call through to another one and
 /// fails chosen calls with FileSystemError (message "injected <op> failure",
@@ -54,6 +54,8 @@ class FaultInjectingFileSystem : public ForwardingFileSystem {
   void remove(const std::string& path) override;
   void renameOver(const std::string& from, const std::string& to) override;
   void syncDirectory(const std::string& path) override;
+  std::vector<std::string> listFiles(const std::string& dir) override;
+  FileStatus status(const std::string& path) override;
 
   /// A short write that fired: write `bytes`, then throw with `code`.
   struct ShortWrite {

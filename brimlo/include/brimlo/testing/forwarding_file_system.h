@@ -52,6 +52,8 @@ class ForwardingFileSystem : public FileSystem {
   void remove(const std::string& path) override { base_.remove(path); }
   void renameOver(const std::string& from, const std::string& to) override { base_.renameOver(from, to); }
   void syncDirectory(const std::string& path) override { base_.syncDirectory(path); }
+  std::vector<std::string> listFiles(const std::string& dir) override { return base_.listFiles(dir); }
+  FileStatus status(const std::string& path) override { return base_.status(path); }
   char separator() const override { return base_.separator(); }
 
  protected:

@@ -5,6 +5,7 @@
 
 #include "brimlo/brimlo_impl.h"
 #include "platform/qt_event_loop.h"
+#include "shop_boxes.h"
 
 namespace quilvo {
 
@@ -34,7 +35,7 @@ void SalesCsvExport::exportSalesToCSV() {
   // Taken now, before the first wait: what is recorded later is not exported.
   auto sales = std::make_shared<SaleSnapshot>();
   try {
-    const auto box = root_.box<Sale>("sales");
+    const auto box = ShopBoxes(root_).sales();
     sales->reserve(box->length());
     box->forEach([&](const brimlo::BoxKey&, const brimlo::Value& value) {
       if (auto sale = value.recordAs<Sale>()) sales->push_back(std::move(sale));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "money.h"
+#include "screens/money.h"
 
 namespace quilvo {
 

@@ -53,9 +53,10 @@ struct AutomaticBackupFile {
   BackupStamp stamp;
 };
 
-/// The backup files directly in `folder`, newest first (equal stamps by
-/// name). Files of other names are not listed. A missing folder has none.
-std::vector<AutomaticBackupFile> listAutomaticBackups(const std::string& folder);
+/// The backup files directly in `folder` as `fileSystem` lists them, newest
+/// first (equal stamps by name). Files of other names are not listed. A
+/// missing folder has none.
+std::vector<AutomaticBackupFile> listAutomaticBackups(brimlo::FileSystem& fileSystem, const std::string& folder);
 
 /// True when none of `backups` carries the local day `today`. A copy stamped
 /// later than today (a clock that was set wrong) does not count for today.
@@ -91,8 +92,8 @@ brimlo::Future<BackupOutcome> writeAutomaticBackupInBackground(brimlo::FileSyste
                                                                QString businessName, QDateTime now);
 
 /// The line of lastAutomaticBackupLine for the automatic folder of
-/// `documentsDir`, read on a worker thread.
-brimlo::Future<QString> lastAutomaticBackupLineInBackground(std::string documentsDir);
+/// `documentsDir`, read on a worker thread. `fileSystem` must outlive it.
+brimlo::Future<QString> lastAutomaticBackupLineInBackground(brimlo::FileSystem& fileSystem, std::string documentsDir);
 
 /// The daily copy. start() (called once the first frame with cards has
 /// shown; later calls do nothing) checks at once and then every hour, so a

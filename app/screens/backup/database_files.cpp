@@ -16,22 +16,26 @@ bool hasDatabaseEnding(std::string_view baseName) {
   return false;
 }
 
-std::vector<DirectoryFile> listFiles(const std::string& dir) {
+std::vector<DirectoryFile> listFiles(brimlo::FileSystem& fileSystem, const std::string& dir) {
   std::vector<DirectoryFile> files;
-  for (const auto& entry : std::filesystem::directory_iterator(pathFromUtf8(dir))) {
-    std::error_code error;
-    if (!entry.is_regular_file(error)) continue;  // follows links; a broken link is no file
-    files.push_back({utf8FromPath(entry.path().filename()), utf8FromPath(entry.path())});
+  const std::filesystem::path folder = pathFromUtf8(dir);
+  for (std::string& name : fileSystem.listFiles(dir)) {
+    std::string path = utf8FromPath(folder / pathFromUtf8(name));
+    files.push_back({std::move(name), std::move(path)});
   }
   return files;
 }
 
-QStringList directoryLines(const std::string& dir) {
+QStringList directoryLines(brimlo::FileSystem& fileSystem, const std::string& dir) {
   QStringList lines;
-  for (const DirectoryFile& file : listFiles(dir)) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(pathFromUtf8(file.path), error);
-    lines << QStringLiteral("%1 (%2 bytes)").arg(QString::fromStdString(file.name)).arg(error ? 0 : size);
+  for (const DirectoryFile& file : listFiles(fileSystem, dir)) {
+    std::uint64_t size = 0;
+    try {
+      size = fileSystem.status(file.path).size;
+    } catch (const std::exception&) {
+      // gone since the listing: shown as empty
+    }
+    lines << QStringLiteral("%1 (%2 bytes)").arg(QString::fromStdString(file.name)).arg(size);
   }
   return lines;
 }

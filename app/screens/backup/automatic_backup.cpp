@@ -3,17 +3,15 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "brimlo/util/errors.h"
 #include "database_files.h"
 #include "models/settings.h"
 #include "platform/background_task.h"
 #include "platform/qt_event_loop.h"
-#include "platform/utf8_path.h"
+#include "screens/write_failure.h"
+#include "shop_boxes.h"
 #include "start_up.h"
-#include "write_failure.h"
 
 namespace quilvo {
 
@@ -32,7 +30,7 @@ std::vector<AutomaticBackupFile> newestFirst(std::vector<AutomaticBackupFile> fi
 /// whatever its stamp, so that a clock set wrong never costs the new copy.
 void prune(brimlo::FileSystem& fileSystem, const std::string& folder, const std::string& keep) {
   std::size_t kept = 1;  // `keep` itself
-  for (const AutomaticBackupFile& file : listAutomaticBackups(folder)) {
+  for (const AutomaticBackupFile& file : listAutomaticBackups(fileSystem, folder)) {
     if (file.path == keep) continue;
     if (kept < kAutomaticBackupsKept) {
       ++kept;
@@ -79,11 +77,10 @@ std::optional<BackupStamp> backupFileStamp(const QString& fileName) {
   return stamp;
 }
 
-std::vector<AutomaticBackupFile> listAutomaticBackups(const std::string& folder) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(pathFromUtf8(folder), error)) return {};
+std::vector<AutomaticBackupFile> listAutomaticBackups(brimlo::FileSystem& fileSystem, const std::string& folder) {
+  if (!fileSystem.isDirectory(folder)) return {};
   std::vector<AutomaticBackupFile> backups;
-  for (const DirectoryFile& file : listFiles(folder)) {
+  for (const DirectoryFile& file : listFiles(fileSystem, folder)) {
     if (auto stamp = backupFileStamp(QString::fromStdString(file.name))) backups.push_back({file.path, *stamp});
   }
   return newestFirst(std::move(backups));
@@ -128,8 +125,7 @@ BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::st
 
 QString storedBusinessName(brimlo::BrimloImpl& root) {
   try {
-    if (auto settings = root.box<AppSettings>(kSettingsBox)->getAs<AppSettings>(brimlo::BoxKey(kSettingsKey)))
-      return QString::fromStdString(settings->businessName());
+    if (auto settings = ShopBoxes(root).storedSettings()) return QString::fromStdString(settings->businessName());
   } catch (const std::exception&) {
     // No usable settings box: the copy is named as a first start names it.
   }
@@ -151,17 +147,19 @@ brimlo::Future<BackupOutcome> writeAutomaticBackupInBackground(brimlo::FileSyste
   });
 }
 
-brimlo::Future<QString> lastAutomaticBackupLineInBackground(std::string documentsDir) {
-  return runInBackground<QString>(
-      [documentsDir] { return lastAutomaticBackupLine(listAutomaticBackups(automaticBackupFolder(documentsDir))); });
+brimlo::Future<QString> lastAutomaticBackupLineInBackground(brimlo::FileSystem& fileSystem, std::string documentsDir) {
+  return runInBackground<QString>([&fileSystem, documentsDir] {
+    return lastAutomaticBackupLine(listAutomaticBackups(fileSystem, automaticBackupFolder(documentsDir)));
+  });
 }
 
 namespace {
 
 using Self = QPointer<AutomaticBackup>;
 
-brimlo::Future<std::vector<AutomaticBackupFile>> listInBackground(std::string folder) {
-  return runInBackground<std::vector<AutomaticBackupFile>>([folder] { return listAutomaticBackups(folder); });
+brimlo::Future<std::vector<AutomaticBackupFile>> listInBackground(brimlo::FileSystem& fileSystem, std::string folder) {
+  return runInBackground<std::vector<AutomaticBackupFile>>(
+      [&fileSystem, folder] { return listAutomaticBackups(fileSystem, folder); });
 }
 
 // GCC 12 mishandles temporaries inside co_await expressions: plain calls on
@@ -177,14 +175,14 @@ brimlo::Future<AutomaticBackup::Outcome> runCheck(Self self, brimlo::BrimloImpl&
   try {
     dir = co_await platform.documentsDirectory().path();
     const std::string folder = automaticBackupFolder(dir);
-    existing = co_await listInBackground(folder);
+    brimlo::FileSystem& fileSystem = root.fileSystem();
+    existing = co_await listInBackground(fileSystem, folder);
     if (!automaticBackupDue(existing, now.date())) {
       outcome = Outcome::AlreadyMadeToday;
     } else if (databaseIsEmpty(root)) {
       outcome = Outcome::NothingToCopy;
     } else {
       const QString name = storedBusinessName(root);
-      brimlo::FileSystem& fileSystem = root.fileSystem();
       written = co_await writeAutomaticBackupInBackground(fileSystem, dir, name, now);
       outcome = Outcome::Written;
     }

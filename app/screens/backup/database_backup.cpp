@@ -1,41 +1,23 @@
 #include "database_backup.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
-#include <filesystem>
 
 #include "database_files.h"
-#include "platform/utf8_path.h"
 #include "platform/zip_archive.h"
 
 namespace quilvo {
 
 namespace {
 
-struct FileStatus {
-  std::uint32_t mode = 0;
-  std::tm modified{};
-};
-
-FileStatus statusOf(const std::string& path) {
+std::tm localTime(std::int64_t secondsSinceEpoch) {
+  const std::time_t time = std::time_t(secondsSinceEpoch);
+  std::tm local{};
 #ifdef _WIN32
-  struct _stat64 info {};
-  const bool found = ::_wstat64(pathFromUtf8(path).c_str(), &info) == 0;
+  localtime_s(&local, &time);
 #else
-  struct stat info {};
-  const bool found = ::stat(path.c_str(), &info) == 0;
+  localtime_r(&time, &local);
 #endif
-  if (!found) throw std::runtime_error("Cannot read the status of " + path);
-  FileStatus status;
-  status.mode = std::uint32_t(info.st_mode);
-  const std::time_t modified = info.st_mtime;
-#ifdef _WIN32
-  localtime_s(&status.modified, &modified);
-#else
-  localtime_r(&modified, &status.modified);
-#endif
-  return status;
+  return local;
 }
 
 }  // namespace
@@ -49,17 +31,17 @@ BackupOutcome writeBackup(brimlo::FileSystem& fileSystem, const std::string& dir
   BackupOutcome outcome;
   outcome.zipPath = zipPath;
   ZipWriter zip(fileSystem, zipPath);
-  for (const DirectoryFile& file : listFiles(dir)) {
+  for (const DirectoryFile& file : listFiles(fileSystem, dir)) {
     if (!hasDatabaseEnding(file.name)) continue;
     std::vector<std::uint8_t> content;
-    FileStatus status;
+    brimlo::FileStatus status;
     try {
       content = fileSystem.readAll(file.path);
-      status = statusOf(file.path);
+      status = fileSystem.status(file.path);
     } catch (const std::exception&) {
       continue;  // gone or unreadable: left out of the backup and its report
     }
-    zip.addEntry(file.name, content, status.mode, status.modified);
+    zip.addEntry(file.name, content, status.mode, localTime(status.modifiedSeconds));
     outcome.files.push_back({file.name, content.size()});
   }
   zip.close();
@@ -71,9 +53,11 @@ BackupOutcome writeBackup(brimlo::FileSystem& fileSystem, const std::string& dir
   }
   check.verifyAll();
 
-  std::error_code error;
-  const auto size = std::filesystem::file_size(pathFromUtf8(zipPath), error);
-  outcome.zipSize = error ? 0 : size;
+  try {
+    outcome.zipSize = fileSystem.status(zipPath).size;
+  } catch (const std::exception&) {
+    outcome.zipSize = 0;  // written and read back: only its size is unknown
+  }
   return outcome;
 }
 
