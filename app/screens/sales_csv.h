@@ -41,6 +41,13 @@ inline constexpr std::size_t kCsvPieceBytes = 1 << 20;
 /// when it holds a comma, a double quote, a CR or an LF; otherwise as it is.
 void appendCsvField(std::string& out, std::string_view field);
 
+/// The most characters writeCsvField puts down for `field`.
+std::size_t csvFieldMaxChars(std::string_view field);
+
+/// Puts appendCsvField's text of `field` at `out`, which has room for
+/// csvFieldMaxChars(field) characters, and returns the end of what it wrote.
+char* writeCsvField(char* out, std::string_view field);
+
 /// "2024-03-05": the date part of `date`'s ISO 8601 text.
 std::string isoDay(const brimlo::DateTime& date);
 
