@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <future>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,7 +36,11 @@ char* put(char* out, std::string_view text) {
 /// of an append with its own check per field.
 class RowText {
  public:
-  explicit RowText(std::size_t expected) : text_(expected, '\0') {}
+  /// Writes into `buffer`'s room (its text is dropped), grown to
+  /// `expected` bytes if smaller.
+  RowText(std::string buffer, std::size_t expected) : text_(std::move(buffer)) {
+    text_.resize(std::max(text_.capacity(), expected));
+  }
 
   /// At least `bytes` bytes to write into, after what was written so far;
   /// wrote() then tells where the writing ended.
@@ -168,15 +173,15 @@ std::string isoDay(const brimlo::DateTime& date) {
 
 namespace {
 
-/// A run of sales whose rows one task writes: about 1.5 MiB of text, so that
-/// most runs go to the sink as they are.
+/// A run of sales whose rows one task writes, about 400 KiB of text.
 struct SaleRun {
   SaleSnapshot::const_iterator first, last;
+  std::size_t lines;
 };
-constexpr std::size_t kRunLines = 32768;
-// Several runs are written at once, each on a thread of its own, but no more
-// than this many: the text waiting to be written stays a few MiB.
-constexpr unsigned kMostRunsAtOnce = 8;
+constexpr std::size_t kRunLines = 8192;
+// At most this many threads write rows, each at most two runs ahead of the
+// run being handed on: the text waiting to be written stays a few MiB.
+constexpr unsigned kMostRowWriters = 8;
 
 std::vector<SaleRun> runsOf(const SaleSnapshot& sales) {
   std::vector<SaleRun> runs;
@@ -185,18 +190,18 @@ std::vector<SaleRun> runsOf(const SaleSnapshot& sales) {
   for (auto sale = sales.begin(); sale != sales.end(); ++sale) {
     lines += (*sale)->items().size();
     if (lines >= kRunLines) {
-      runs.push_back({first, sale + 1});
+      runs.push_back({first, sale + 1, lines});
       first = sale + 1;
       lines = 0;
     }
   }
-  if (first != sales.end()) runs.push_back({first, sales.end()});
+  if (first != sales.end()) runs.push_back({first, sales.end(), lines});
   return runs;
 }
 
-// The rows of `run`, each after its row end.
-std::string rowsOf(SaleRun run) {
-  RowText out(kRunLines * 64);
+// The rows of `run`, each after its row end, written into `buffer`'s room.
+std::string rowsOf(const SaleRun& run, std::string buffer) {
+  RowText out(std::move(buffer), run.lines * 64);  // a row is about 50 bytes
   DayTexts days;
   for (auto sale = run.first; sale != run.last; ++sale) {
     if ((*sale)->items().empty()) continue;
@@ -226,15 +231,98 @@ std::string rowsOf(SaleRun run) {
   return std::move(out).take();
 }
 
-// Runs on a thread of its own, or when its text is asked for if no thread
-// can be started.
-std::future<std::string> startRows(SaleRun run) {
-  try {
-    return std::async(std::launch::async, rowsOf, run);
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, rowsOf, run);
+/// Writes the rows of a ledger's runs on threads of its own while the caller
+/// hands the texts on in order. The texts given back are written into again,
+/// so that a big export touches only a few MiB of fresh memory. Without a
+/// thread (none could be started) take() writes the run itself.
+///
+/// The destructor stops the threads and waits for them, so it must run
+/// before the sales go away.
+class RowWriters {
+ public:
+  RowWriters(const std::vector<SaleRun>& runs, unsigned threads)
+      : runs_(runs), ahead_(2 * threads), texts_(runs.size()), failures_(runs.size()), ready_(runs.size()) {
+    try {
+      for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads, or none: take() copes.
+    }
   }
-}
+  ~RowWriters() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  RowWriters(const RowWriters&) = delete;
+  RowWriters& operator=(const RowWriters&) = delete;
+
+  /// The rows of run `i`, asked for in the runs' order; rethrows the failure
+  /// of writing them.
+  std::string take(std::size_t i) {
+    if (threads_.empty()) return rowsOf(runs_[i], spare());
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ready_[i] != 0; });
+    taken_ = i + 1;
+    changed_.notify_all();
+    if (failures_[i]) std::rethrow_exception(failures_[i]);
+    return std::move(texts_[i]);
+  }
+  /// Takes back a text handed on, to write the next rows into.
+  void giveBack(std::string text) {
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(text));
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stop_ || next_ >= runs_.size() || next_ < taken_ + ahead_; });
+      if (stop_ || next_ >= runs_.size()) return;
+      const std::size_t i = next_++;
+      std::string buffer = spareLocked();
+      lock.unlock();
+      std::string text;
+      std::exception_ptr failure;
+      try {
+        text = rowsOf(runs_[i], std::move(buffer));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      texts_[i] = std::move(text);
+      failures_[i] = failure;
+      ready_[i] = 1;
+      changed_.notify_all();
+    }
+  }
+  std::string spare() {
+    std::lock_guard lock(mutex_);
+    return spareLocked();
+  }
+  std::string spareLocked() {
+    if (spare_.empty()) return {};
+    std::string text = std::move(spare_.back());
+    spare_.pop_back();
+    return text;
+  }
+
+  const std::vector<SaleRun>& runs_;
+  const std::size_t ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> texts_;
+  std::vector<std::exception_ptr> failures_;
+  std::vector<char> ready_;
+  std::vector<std::string> spare_;
+  std::size_t next_ = 0;   // the next run to write
+  std::size_t taken_ = 0;  // the runs handed on so far
+  bool stop_ = false;
+  std::vector<std::thread> threads_;  // last: they start once everything else is made
+};
 
 }  // namespace
 
@@ -242,23 +330,19 @@ bool writeSalesCsv(const SaleSnapshot& sales, const CsvSink& sink) {
   CsvPieces out(sink);
   if (!out.add(kHeader)) return false;
   const std::vector<SaleRun> runs = runsOf(sales);
-  const unsigned atOnce = std::clamp(std::thread::hardware_concurrency(), 1u, kMostRunsAtOnce);
-  if (runs.size() < 2 || atOnce < 2) {
+  const unsigned threads =
+      runs.size() < 2 ? 0 : std::min({std::thread::hardware_concurrency(), kMostRowWriters, unsigned(runs.size())});
+  if (threads < 2) {
     for (const SaleRun& run : runs) {
-      if (!out.add(rowsOf(run))) return false;
+      if (!out.add(rowsOf(run, {}))) return false;
     }
     return out.finish();
   }
-  // The texts are handed on in the ledger's order; a run still being written
-  // when the sink stops is waited for by its future's destructor.
-  std::deque<std::future<std::string>> writing;
-  std::size_t next = 0;
-  while (next < runs.size() && writing.size() < atOnce) writing.push_back(startRows(runs[next++]));
-  while (!writing.empty()) {
-    const std::string rows = writing.front().get();
-    writing.pop_front();
-    if (next < runs.size()) writing.push_back(startRows(runs[next++]));
+  RowWriters writers(runs, threads);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    std::string rows = writers.take(i);
     if (!out.add(rows)) return false;
+    writers.giveBack(std::move(rows));
   }
   return out.finish();
 }
