@@ -33,7 +33,9 @@ using CsvSink = std::function<bool(std::string_view piece)>;
 /// The text of salesCsv(sales), handed to `sink` in pieces of about
 /// kCsvPieceBytes: a million lines are written through one small buffer
 /// instead of being built as one 48 MiB text first. Returns false when the
-/// sink stopped it.
+/// sink stopped it. A ledger of more than about 8,000 lines is formatted on
+/// up to eight threads of its own, all ended before it returns; the sink is
+/// called on the caller's thread only.
 bool writeSalesCsv(const SaleSnapshot& sales, const CsvSink& sink);
 inline constexpr std::size_t kCsvPieceBytes = 1 << 20;
 
