@@ -1,7 +1,11 @@
 #include "money.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "brimlo/util/value.h"
 
@@ -36,62 +40,84 @@ std::uint64_t roundedCents(double magnitude) {
   return static_cast<std::uint64_t>(whole) + (aboveHalf >= 0 ? 1 : 0);
 }
 
-}  // namespace
+char* copyText(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
 
-void appendTwoDecimals(std::string& out, double amount) {
-  if (std::isnan(amount)) {
-    out += "NaN";
-    return;
+// "00" to "99": two digits at a time halve the divisions.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[std::size_t(2 * i)] = char('0' + i / 10);
+    pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
   }
-  if (std::isinf(amount)) {
-    out += amount > 0 ? "Infinity" : "-Infinity";
-    return;
+  return pairs;
+}();
+
+char* writeDigitPair(char* out, unsigned pair) {
+  std::memcpy(out, &kDigitPairs[2 * pair], 2);
+  return out + 2;
+}
+
+// `cents` as whole units, a point and two decimals ("12.05"), after a minus
+// sign when `negative`.
+char* writeCents(char* out, std::uint64_t cents, bool negative) {
+  if (negative) *out++ = '-';
+  std::uint64_t whole = cents / 100;
+  int digits = 1;
+  for (std::uint64_t bound = 10; digits < 20 && whole >= bound; bound *= 10) ++digits;
+  char* const point = out + digits;
+  char* p = point;
+  for (; whole >= 100; whole /= 100) p -= 2, writeDigitPair(p, unsigned(whole % 100));
+  if (whole >= 10) {
+    writeDigitPair(p - 2, unsigned(whole));
+  } else {
+    p[-1] = char('0' + whole);
   }
-  // From 1e21 on, the fixed form gives way to the shortest exponent form.
-  if (std::abs(amount) >= 1e21) {
-    out += brimlo::doubleToString(amount);
-    return;
-  }
-  if (std::abs(amount) < kIntegerPathLimit) {
-    // The common case, several times faster than to_chars' fixed form.
-    const std::uint64_t cents = roundedCents(std::abs(amount));
-    char digits[24];
-    char* p = digits + sizeof digits;
-    std::uint64_t rest = cents;
-    for (int i = 0; i < 2; ++i, rest /= 10) *--p = char('0' + rest % 10);
-    *--p = '.';
-    do {
-      *--p = char('0' + rest % 10);
-      rest /= 10;
-    } while (rest != 0);
-    if (std::signbit(amount)) *--p = '-';
-    out.append(p, digits + sizeof digits);
-    return;
-  }
+  *point = '.';
+  return writeDigitPair(point + 1, unsigned(cents % 100));
+}
+
+// Amounts from kIntegerPathLimit to 1e21, by to_chars on the exact value.
+char* writeLargeTwoDecimals(char* out, double amount) {
   char buffer[64];
   if (!isExactHalfCent(amount)) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 2);
-    out.append(buffer, result.ptr);
-    return;
+    return copyText(out, std::string_view(buffer, std::size_t(result.ptr - buffer)));
   }
   // An exact half cent has exactly three decimals, the last a 5: drop it and
   // add one cent to the magnitude (to_chars would round to even).
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 3);
-  std::string text(buffer, result.ptr - 1);
-  std::size_t i = text.size();
-  while (i > 0) {
-    char& digit = text[--i];
-    if (digit == '.') continue;
-    if (digit == '-') break;
-    if (digit != '9') {
-      ++digit;
-      out += text;
-      return;
-    }
-    digit = '0';
+  char* const end = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 3).ptr - 1;
+  char* const first = buffer + (buffer[0] == '-' ? 1 : 0);
+  bool carry = true;
+  for (char* digit = end; carry && digit > first;) {
+    --digit;
+    if (*digit == '.') continue;
+    carry = *digit == '9';
+    *digit = carry ? '0' : char(*digit + 1);
   }
-  text.insert(text[0] == '-' ? 1 : 0, 1, '1');
-  out += text;
+  if (first != buffer) *out++ = '-';
+  if (carry) *out++ = '1';
+  return copyText(out, std::string_view(first, std::size_t(end - first)));
+}
+
+}  // namespace
+
+char* writeTwoDecimals(char* out, double amount) {
+  if (std::isnan(amount)) return copyText(out, "NaN");
+  if (std::isinf(amount)) return copyText(out, amount > 0 ? "Infinity" : "-Infinity");
+  const double magnitude = std::abs(amount);
+  // The common case, several times faster than to_chars' fixed form.
+  if (magnitude < kIntegerPathLimit) return writeCents(out, roundedCents(magnitude), std::signbit(amount));
+  // From 1e21 on, the fixed form gives way to the shortest exponent form.
+  if (magnitude >= 1e21) return copyText(out, brimlo::doubleToString(amount));
+  return writeLargeTwoDecimals(out, amount);
+}
+
+void appendTwoDecimals(std::string& out, double amount) {
+  char text[kTwoDecimalsMaxChars];
+  out.append(text, writeTwoDecimals(text, amount));
 }
 
 QString moneyText(double amount) {

@@ -11,12 +11,15 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <random>
 
+#include "brimlo/util/value.h"
 #include "screens/export/sales_csv_export.h"
 #include "screens/money.h"
 #include "support/app_test_env.h"
@@ -65,6 +68,44 @@ QByteArray midnightRows(std::initializer_list<const char*> days) {
 }
 
 QString exportPath(AppTestEnvironment& env) { return env.documentsDir() + "/ventas_export.csv"; }
+
+// The two-decimal text worked out the long way: the exact decimal expansion
+// of the double (to_chars with as many decimals as its binary fraction has),
+// cut after two decimals, rounded up in magnitude when the rest is half a
+// cent or more. NaN, infinities and magnitudes from 1e21 on are the fixed
+// texts and the shortest form.
+std::string twoDecimalsTheLongWay(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (std::abs(value) >= 1e21) return brimlo::doubleToString(value);
+  int exponent = 0;
+  std::frexp(value, &exponent);
+  const int decimals = std::clamp(53 - exponent, 3, 1100);  // value * 2^(53 - exponent) is whole
+  static char exact[1200];
+  const auto end = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed, decimals).ptr;
+  std::string text(exact, end);
+  const bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  const std::size_t point = text.find('.');
+  const bool roundUp = text[point + 3] >= '5';
+  text.resize(point + 3);
+  for (std::size_t i = text.size(); roundUp && i-- > 0;) {
+    if (text[i] == '.') continue;
+    if (text[i] != '9') {
+      ++text[i];
+      break;
+    }
+    text[i] = '0';
+    if (i == 0) text.insert(0, 1, '1');
+  }
+  return (negative ? "-" : "") + text;
+}
+
+std::string twoDecimals(double value) {
+  std::string text;
+  quilvo::appendTwoDecimals(text, value);
+  return text;
+}
 
 QByteArray readAll(const QString& path) {
   QFile file(path);
@@ -196,6 +237,122 @@ class SalesCsvTest : public QObject {
       const auto end = std::to_chars(exact, exact + sizeof exact, nudged, std::chars_format::fixed, 2).ptr;
       QCOMPARE(QString::fromStdString(fast), QString::fromLatin1(exact, int(end - exact)));
     }
+  }
+
+  // The amounts where a shortcut goes wrong: halves of a cent (which the
+  // binary value holds exactly only for eighths), the neighbours of every
+  // boundary, the end of the integer shortcut, signed zeros, denormals, and
+  // the fixed and exponent texts.
+  void twoDecimalsOfHardAmounts_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    const struct {
+      double value;
+      const char* text;
+    } cases[] = {
+        {0.125, "0.13"},
+        {-0.125, "-0.13"},
+        {0.375, "0.38"},
+        {2.675, "2.67"},  // below the half in binary
+        {1.005, "1.00"},
+        {1.015, "1.01"},
+        {0.005, "0.01"},
+        {std::nextafter(0.005, 0.0), "0.00"},
+        {std::nextafter(0.125, 0.0), "0.12"},
+        {0.0, "0.00"},
+        {-0.0, "-0.00"},
+        {-0.001, "-0.00"},
+        {99.995, "100.00"},
+        {999999.995, "999999.99"},  // below the half in binary
+        {9.995, "9.99"},
+        {1e13 - 0.125, "9999999999999.88"},
+        {1e13, "10000000000000.00"},
+        {1e13 + 0.125, "10000000000000.13"},
+        {1e15 + 0.125, "1000000000000000.13"},
+        {1e15 + 0.5, "1000000000000000.50"},
+        {-1e15 - 0.375, "-1000000000000000.38"},
+        {9007199254740993.0, "9007199254740992.00"},
+        {999999999999999.875, "999999999999999.88"},
+        {1e20, "100000000000000000000.00"},
+        {999999999999999868928.0, "999999999999999868928.00"},
+        {1e21, "1e+21"},
+        {-1e21, "-1e+21"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {5e-324, "0.00"},
+        {-5e-324, "-0.00"},
+        {2.2250738585072014e-308, "0.00"},
+        {kNaN, "NaN"},
+        {kInf, "Infinity"},
+        {-kInf, "-Infinity"},
+    };
+    for (const auto& c : cases) QTest::addRow("%s", c.text) << c.value << QString::fromLatin1(c.text);
+  }
+
+  void twoDecimalsOfHardAmounts() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(twoDecimals(value)), text);
+    QCOMPARE(QString::fromStdString(twoDecimalsTheLongWay(value)), text);
+    char written[quilvo::kTwoDecimalsMaxChars];
+    const char* end = quilvo::writeTwoDecimals(written, value);
+    QCOMPARE(QString::fromLatin1(written, int(end - written)), text);
+  }
+
+  // Millions of doubles against the long way: any bit pattern, amounts as a
+  // shop writes them and their products by a quantity, and exact eighths up
+  // to where a double stops holding them.
+  void twoDecimalsAgreesWithTheLongWayOnMillionsOfDoubles() {
+    std::mt19937_64 random(2027);
+    std::size_t longest = 0;
+    for (int i = 0; i < 3'000'000; ++i) {
+      double value;
+      switch (i % 4) {
+        case 0:
+          value = std::bit_cast<double>(random());
+          break;
+        case 1:
+          value = double(std::int64_t(random() % 10'000'000)) / 100 * double(1 + random() % 12);
+          break;
+        case 2:
+          value = std::ldexp(double(random() >> 11), -int(random() % 80));
+          break;
+        default:
+          value = double(std::int64_t(random() >> (11 + random() % 50))) / 8;
+          break;
+      }
+      if (random() % 2) value = -value;
+      const std::string fast = twoDecimals(value);
+      longest = std::max(longest, fast.size());
+      if (fast != twoDecimalsTheLongWay(value))
+        QFAIL(qPrintable(QString("%1: %2, the long way %3")
+                             .arg(value, 0, 'g', 17)
+                             .arg(QString::fromStdString(fast), QString::fromStdString(twoDecimalsTheLongWay(value)))));
+    }
+    QVERIFY(longest <= quilvo::kTwoDecimalsMaxChars);
+  }
+
+  // A ledger written in several runs at once: the rows come out in the
+  // ledger's order, each exactly as it is formatted alone, days included.
+  void bigLedgerKeepsTheOrderOfItsRows() {
+    ScopedTimeZone tz("America/New_York");
+    SaleSnapshot sales;
+    std::string expected(kHeader.constData());
+    std::int64_t when = DateTime::local(2024, 3, 1, 9).microsecondsSinceEpoch();
+    for (int i = 0; i < 60'000; ++i) {
+      std::vector<SaleItem> items;
+      const DateTime date = DateTime::fromMicrosecondsSinceEpoch(when += 7'919'000'000);
+      for (int line = 0; line < 1 + i % 3; ++line) {
+        const SaleItem& item =
+            items.emplace_back(line == 1 ? "Pan, de barra" : "Café", i / 100.0 + line, i / 300.0, i % 7 + 1);
+        expected += "\r\n" + quilvo::isoDay(date) + ',';
+        quilvo::appendCsvField(expected, item.productName());
+        expected += ',' + std::to_string(item.quantity()) + ',' + twoDecimals(item.price()) + ',' +
+                    twoDecimals(item.cost()) + ',' + twoDecimals(item.price() * double(item.quantity())) + ',' +
+                    twoDecimals((item.price() - item.cost()) * double(item.quantity()));
+      }
+      sales.push_back(makeSale(std::move(items), date, "id"));
+    }
+    QVERIFY(quilvo::salesCsv(sales) == expected);
   }
 
   // The day is the local one: late evening west of UTC and early morning east

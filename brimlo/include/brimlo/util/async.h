@@ -28,8 +28,6 @@
 #include <variant>
 #include <vector>
 
-#include "brimlo/util/small_block_cache.h"
-
 namespace brimlo {
 
 class EventLoop {
@@ -138,11 +136,10 @@ struct FutureState {
   }
 };
 
-/// A new completion state on the current loop. Every write makes several, so
-/// they come from the small-block cache.
+/// A new completion state on the current loop.
 template <class T>
 std::shared_ptr<FutureState<T>> makeState() {
-  return std::allocate_shared<FutureState<T>>(SmallBlockAllocator<FutureState<T>>(), EventLoop::current());
+  return std::make_shared<FutureState<T>>(EventLoop::current());
 }
 
 template <class T>
@@ -212,9 +209,6 @@ class Future {
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_never final_suspend() noexcept { return {}; }
     void unhandled_exception() { this->state->setError(std::current_exception()); }
-    // Coroutine frames are made and freed on every operation.
-    static void* operator new(std::size_t bytes) { return SmallBlockCache::allocate(bytes); }
-    static void operator delete(void* frame, std::size_t bytes) noexcept { SmallBlockCache::deallocate(frame, bytes); }
   };
 
   // Holds the state itself: GCC 12 may end the awaited temporary before the

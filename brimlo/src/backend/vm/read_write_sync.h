@@ -1,7 +1,6 @@
 #pragma once
 
 #include <coroutine>
-#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -31,9 +30,6 @@ class ReadWriteSync {
   auto syncWrite(Task task) {
     Promise<void> done;
     Future<void> previousWrite = std::exchange(writeTask_, done.future());
-    if constexpr (isSynchronous<Task>) {
-      if (settled(previousWrite)) return runNextTurn(std::move(done), std::move(task));
-    }
     return run<Task>(Future<void>(), std::move(previousWrite), std::move(done), std::move(task));
   }
 
@@ -43,9 +39,6 @@ class ReadWriteSync {
     Promise<void> done;
     Future<void> previousRead = std::exchange(readTask_, done.future());
     Future<void> previousWrite = std::exchange(writeTask_, done.future());
-    if constexpr (isSynchronous<Task>) {
-      if (settled(previousRead) && settled(previousWrite)) return runNextTurn(std::move(done), std::move(task));
-    }
     return run<Task>(std::move(previousRead), std::move(previousWrite), std::move(done), std::move(task));
   }
 
@@ -60,12 +53,6 @@ class ReadWriteSync {
   };
   template <class Task>
   using Result = typename ResultOf<std::invoke_result_t<Task&>>::type;
-
-  template <class Task>
-  static constexpr bool isSynchronous = !std::is_same_v<std::invoke_result_t<Task&>, Future<Result<Task>>>;
-
-  /// An invalid Future stands for "nothing to wait for".
-  static bool settled(const Future<void>& previous) noexcept { return !previous.valid() || previous.isReady(); }
 
   /// Completes `done` on every way out of a task, failure included.
   struct Release {
@@ -103,59 +90,6 @@ class ReadWriteSync {
     } else {
       co_return task();
     }
-  }
-
-  /// A synchronous task and the two Futures it completes, run by one posted
-  /// call. They complete in the order run() completes them: on success the
-  /// result before `done`, on failure `done` before the result (run()'s
-  /// Release is destroyed while the failure leaves its body).
-  template <class Task>
-  struct PendingCall {
-    Promise<Result<Task>> result;
-    Promise<void> done;
-    Task task;
-
-    void run() {
-      try {
-        if constexpr (std::is_void_v<Result<Task>>) {
-          task();
-          result.resolve();
-        } else {
-          result.resolve(task());
-        }
-      } catch (...) {
-        done.resolve();
-        result.reject(std::current_exception());
-        return;
-      }
-      done.resolve();
-    }
-  };
-
-  // Nothing unfinished is ahead of a synchronous task (the usual case: one
-  // write at a time), so it needs no coroutine. The call lives in a small
-  // block, as a coroutine frame would, and the loop is handed only its
-  // address: a posted callable that large would cost an allocation of its own.
-  template <class Task>
-  static Future<Result<Task>> runNextTurn(Promise<void> done, Task task) {
-    using Call = PendingCall<Task>;
-    void* block = SmallBlockCache::allocate(sizeof(Call));
-    Call* call = new (block) Call{Promise<Result<Task>>(), std::move(done), std::move(task)};
-    Future<Result<Task>> future = call->result.future();
-    const auto finish = [](Call* c) noexcept {
-      c->~Call();
-      SmallBlockCache::deallocate(c, sizeof(Call));
-    };
-    try {
-      EventLoop::current().post([call, finish] {
-        call->run();
-        finish(call);
-      });
-    } catch (...) {
-      finish(call);
-      throw;
-    }
-    return future;
   }
 
   Future<void> readTask_;
