@@ -26,12 +26,13 @@ std::vector<AutomaticBackupFile> newestFirst(std::vector<AutomaticBackupFile> fi
 }
 
 /// Deletes the backup files of `folder` beyond the newest
-/// kAutomaticBackupsKept, counting `keep` (the copy just made) among them
+/// kAutomaticBackupsKept, counting `keepName` (the copy just made) among them
 /// whatever its stamp, so that a clock set wrong never costs the new copy.
-void prune(brimlo::FileSystem& fileSystem, const std::string& folder, const std::string& keep) {
-  std::size_t kept = 1;  // `keep` itself
+void prune(brimlo::FileSystem& fileSystem, const std::string& folder, const std::string& keepName) {
+  std::size_t kept = 1;  // `keepName` itself
   for (const AutomaticBackupFile& file : listAutomaticBackups(fileSystem, folder)) {
-    if (file.path == keep) continue;
+    // By name: the listing's paths carry the platform's separator.
+    if (file.path.substr(file.path.find_last_of("/\\") + 1) == keepName) continue;
     if (kept < kAutomaticBackupsKept) {
       ++kept;
       continue;
@@ -102,7 +103,8 @@ BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::st
                                    const QString& businessName, const QDateTime& now) {
   const std::string folder = automaticBackupFolder(documentsDir);
   fileSystem.createDirectories(folder);
-  const std::string zipPath = folder + "/" + backupFileName(businessName, now).toStdString();
+  const std::string zipName = backupFileName(businessName, now).toStdString();
+  const std::string zipPath = folder + "/" + zipName;
   // Written under another name and moved into place once it has read back
   // and reached the disk, so that a copy cut short (a failure, a crash, a
   // power cut) never passes for today's or pushes a good one out.
@@ -119,7 +121,7 @@ BackupOutcome writeAutomaticBackup(brimlo::FileSystem& fileSystem, const std::st
     throw;
   }
   outcome.zipPath = zipPath;
-  prune(fileSystem, folder, zipPath);
+  prune(fileSystem, folder, zipName);
   return outcome;
 }
 
