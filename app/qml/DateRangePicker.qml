@@ -49,7 +49,7 @@ Popup {
 
     DateRangeSelection { id: rangeSelection }
 
-    background: Rectangle { color: "white" }
+    background: Rectangle { color: Theme.white }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -57,7 +57,7 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 128
-            color: "#1E88E5"
+            color: Theme.blue
             RowLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -65,7 +65,7 @@ Popup {
                 anchors.margins: 4
                 ToolButton {
                     objectName: "pickerCloseButton"
-                    contentItem: Icon { name: "close"; color: "white" }
+                    contentItem: Icon { name: "close"; color: Theme.white }
                     Accessible.name: "Cerrar"
                     // A screen reader's "press" (the toolkit leaves it unhandled).
                     Accessible.onPressAction: clicked()
@@ -77,7 +77,7 @@ Popup {
                     flat: true
                     text: "Guardar"
                     enabled: rangeSelection.canSave
-                    Material.foreground: "white"
+                    Material.foreground: Theme.white
                     Accessible.name: "Guardar"
                     Accessible.onPressAction: clicked()
                     onClicked: root.save()
@@ -91,15 +91,15 @@ Popup {
                 spacing: 6
                 Label {
                     text: "Seleccionar intervalo"
-                    color: "white"
+                    color: Theme.white
                     opacity: 0.8
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontCaption
                 }
                 Label {
                     objectName: "pickerSelectionText"
                     text: rangeSelection.selectionText
-                    color: "white"
-                    font.pixelSize: 24
+                    color: Theme.white
+                    font.pixelSize: Theme.fontPickedDay
                 }
             }
         }

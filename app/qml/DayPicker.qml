@@ -45,11 +45,11 @@ Dialog {
 
     DaySelection { id: daySelection }
 
-    background: Rectangle { color: "white"; radius: 8; border.color: "#E0E0E0" }
+    background: Rectangle { color: Theme.white; radius: Theme.radiusControl; border.color: Theme.divider }
 
     header: Rectangle {
         implicitHeight: 104
-        color: "#1E88E5"
+        color: Theme.blue
         radius: 8
         // Square lower corners under the rounded upper ones.
         Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 8; color: parent.color }
@@ -61,15 +61,15 @@ Dialog {
             spacing: 6
             Label {
                 text: "Seleccionar fecha"
-                color: "white"
+                color: Theme.white
                 opacity: 0.8
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontCaption
             }
             Label {
                 objectName: "dayPickerSelectionText"
                 text: daySelection.selectionText
-                color: "white"
-                font.pixelSize: 24
+                color: Theme.white
+                font.pixelSize: Theme.fontPickedDay
             }
         }
     }

@@ -45,33 +45,14 @@ Page {
         onActivated: MyApp.navigator.pop()
     }
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Theme.pageBackground }
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        height: 64
-        IconButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "arrow_back"
-            label: "Volver"
-            onClicked: MyApp.navigator.pop()
-        }
-        Label {
-            anchors.centerIn: parent
-            text: "Editar Venta"
-            font.pixelSize: 22
-            font.bold: true
-        }
+    header: ScreenHeader {
+        title: "Editar Venta"
         IconButton {
             objectName: "deleteSaleButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             iconName: "delete"
-            iconColor: "#E53935"
+            iconColor: Theme.red
             label: "Eliminar venta"
             enabled: !editState.saving
             onClicked: root._deleteSale()
@@ -82,7 +63,7 @@ Page {
     component SummaryRow: RowLayout {
         property string label
         Layout.fillWidth: true
-        Label { text: parent.label; font.bold: true; font.pixelSize: 15 }
+        Label { text: parent.label; font.bold: true; font.pixelSize: Theme.fontBody }
         Item { Layout.fillWidth: true }
     }
 
@@ -97,9 +78,9 @@ Page {
             objectName: "summaryCard"
             Layout.fillWidth: true
             implicitHeight: summary.implicitHeight + 32
-            radius: 12
-            color: "white"
-            border.color: "#EEEEEE"
+            radius: Theme.radiusCard
+            color: Theme.white
+            border.color: Theme.cardBorder
             ColumnLayout {
                 id: summary
                 anchors.fill: parent
@@ -118,15 +99,15 @@ Page {
                         Accessible.name: "Fecha de la venta: " + editState.saleDayText + ". Cambiar fecha"
                         Accessible.onPressAction: dayBox.clicked()
                         background: Rectangle {
-                            radius: 8
-                            color: dayBox.down ? "#E3F2FD" : "white"
-                            border.color: dayBox.activeFocus ? "#1E88E5" : "#BDBDBD"
+                            radius: Theme.radiusControl
+                            color: dayBox.down ? Theme.bluePale : Theme.white
+                            border.color: dayBox.activeFocus ? Theme.blue : Theme.outline
                             border.width: dayBox.activeFocus ? 2 : 1
                         }
                         contentItem: RowLayout {
                             spacing: 6
-                            Icon { name: "calendar_today"; size: 18; color: "#1E88E5" }
-                            Label { objectName: "saleDayText"; text: editState.saleDayText; font.pixelSize: 15 }
+                            Icon { name: "calendar_today"; size: Theme.iconSmall; color: Theme.blue }
+                            Label { objectName: "saleDayText"; text: editState.saleDayText; font.pixelSize: Theme.fontBody }
                         }
                         onClicked: root._selectDate()
                         Keys.onReturnPressed: root._selectDate()
@@ -139,7 +120,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
                     label: "Comentario"
-                    labelBackground: "white"
+                    labelBackground: Theme.white
                     text: editState.comment
                     onTextChanged: editState.comment = text
                 }
@@ -149,9 +130,9 @@ Page {
                     Label {
                         objectName: "revenueText"
                         text: editState.totalRevenueText
-                        color: "#43A047"
+                        color: Theme.green
                         font.bold: true
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.fontEmphasis
                     }
                 }
                 SummaryRow {
@@ -159,9 +140,9 @@ Page {
                     Label {
                         objectName: "profitText"
                         text: editState.totalProfitText
-                        color: "#1E88E5"
+                        color: Theme.blue
                         font.bold: true
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.fontEmphasis
                     }
                 }
             }
@@ -186,9 +167,9 @@ Page {
                 objectName: "lineCard_" + index
                 width: ListView.view.width
                 implicitHeight: 64
-                radius: 12
-                color: "white"
-                border.color: "#EEEEEE"
+                radius: Theme.radiusCard
+                color: Theme.white
+                border.color: Theme.cardBorder
                 Accessible.role: Accessible.ListItem
                 Accessible.name: productName + ", cantidad " + quantity
                 RowLayout {
@@ -200,41 +181,41 @@ Page {
                         Layout.fillWidth: true
                         text: line.productName
                         font.bold: true
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.fontBody
                         elide: Text.ElideRight
                     }
                     IconButton {
                         objectName: "minusButton"
                         iconName: "remove_circle_outline"
-                        iconColor: "#E53935"
+                        iconColor: Theme.red
                         label: "Disminuir cantidad de " + line.productName
                         onClicked: editState._decrementQuantity(line.index)
                     }
                     Rectangle {
                         implicitWidth: Math.max(40, quantityLabel.implicitWidth + 16)
                         implicitHeight: 32
-                        radius: 8
-                        border.color: "#BDBDBD"
+                        radius: Theme.radiusControl
+                        border.color: Theme.outline
                         Label {
                             id: quantityLabel
                             objectName: "quantityLabel"
                             anchors.centerIn: parent
                             text: line.quantity
                             font.bold: true
-                            font.pixelSize: 15
+                            font.pixelSize: Theme.fontBody
                         }
                     }
                     IconButton {
                         objectName: "plusButton"
                         iconName: "add_circle_outline"
-                        iconColor: "#43A047"
+                        iconColor: Theme.green
                         label: "Aumentar cantidad de " + line.productName
                         onClicked: editState._incrementQuantity(line.index)
                     }
                     IconButton {
                         objectName: "removeButton"
                         iconName: "delete"
-                        iconColor: "#E53935"
+                        iconColor: Theme.red
                         label: "Quitar " + line.productName
                         onClicked: editState._removeItem(line.index)
                     }
@@ -254,13 +235,13 @@ Page {
                 OutlinedCartIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 80
-                    color: "#BDBDBD"
+                    color: Theme.outline
                 }
                 Label {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "No hay productos en esta venta"
-                    color: "#757575"
-                    font.pixelSize: 17
+                    color: Theme.textHint
+                    font.pixelSize: Theme.fontEmpty
                 }
                 Button {
                     id: emptyAddButton
@@ -273,13 +254,13 @@ Page {
                     // under the software renderer.
                     background: Rectangle {
                         implicitHeight: 44
-                        radius: 8
-                        color: emptyAddButton.down ? "#F4511E" : "#FF7043"
+                        radius: Theme.radiusControl
+                        color: emptyAddButton.down ? Theme.coralPressed : Theme.coral
                     }
                     contentItem: RowLayout {
                         spacing: 8
-                        Icon { name: "add"; color: "white"; size: 20 }
-                        Label { text: "Agregar Producto"; color: "white"; font.bold: true }
+                        Icon { name: "add"; color: Theme.white; size: Theme.iconMedium }
+                        Label { text: "Agregar Producto"; color: Theme.white; font.bold: true }
                     }
                     onClicked: editState._addNewItem()
                 }
@@ -306,8 +287,8 @@ Page {
             Accessible.onPressAction: fabButton.clicked()
             contentItem: RowLayout {
                 spacing: 8
-                Icon { name: fab.iconName; color: "white"; size: 22 }
-                Label { text: fab.label; color: "white"; font.bold: true; font.pixelSize: 15 }
+                Icon { name: fab.iconName; color: Theme.white; size: Theme.iconLarge }
+                Label { text: fab.label; color: Theme.white; font.bold: true; font.pixelSize: Theme.fontBody }
             }
             onClicked: fab.clicked()
         }
@@ -339,9 +320,9 @@ Page {
     // Drawn by hand: the Material elevation effect needs a GPU, and the
     // software renderer would leave a dialog's body see-through.
     component DialogBackground: Rectangle {
-        color: "white"
-        radius: 8
-        border.color: "#E0E0E0"
+        color: Theme.white
+        radius: Theme.radiusControl
+        border.color: Theme.divider
     }
 
     Dialog {
@@ -362,7 +343,7 @@ Page {
             anchors.left: parent.left
             anchors.right: parent.right
             spacing: 12
-            Label { text: "Producto"; font.pixelSize: 12; color: "#757575" }
+            Label { text: "Producto"; font.pixelSize: Theme.fontCaption; color: Theme.textHint }
             ComboBox {
                 id: productCombo
                 objectName: "productCombo"
@@ -377,9 +358,9 @@ Page {
                 // Drawn by hand, as the dialogs are: the software renderer
                 // would leave the toolkit's list see-through over the dialog.
                 popup.background: Rectangle {
-                    color: "white"
-                    radius: 4
-                    border.color: "#E0E0E0"
+                    color: Theme.white
+                    radius: Theme.radiusSmall
+                    border.color: Theme.divider
                 }
                 // Shown as text, not as the toolkit's read-only field, which
                 // screen readers would offer as an unnamed entry.
@@ -409,7 +390,7 @@ Page {
                     id: dialogMinus
                     objectName: "dialogMinusButton"
                     enabled: editState.dialogQuantity > 1
-                    contentItem: Icon { name: "remove"; color: enabled ? "#E53935" : "#BDBDBD" }
+                    contentItem: Icon { name: "remove"; color: enabled ? Theme.red : Theme.textDisabled }
                     Accessible.name: "Disminuir cantidad"
                     Accessible.onPressAction: dialogMinus.clicked()
                     onClicked: editState.dialogDecrement()
@@ -417,7 +398,7 @@ Page {
                 Label {
                     objectName: "dialogQuantityLabel"
                     text: editState.dialogQuantity
-                    font.pixelSize: 26
+                    font.pixelSize: Theme.fontQuantity
                     font.bold: true
                     Layout.minimumWidth: 40
                     horizontalAlignment: Text.AlignHCenter
@@ -425,7 +406,7 @@ Page {
                 RoundButton {
                     id: dialogPlus
                     objectName: "dialogPlusButton"
-                    contentItem: Icon { name: "add"; color: "#43A047" }
+                    contentItem: Icon { name: "add"; color: Theme.green }
                     Accessible.name: "Aumentar cantidad"
                     Accessible.onPressAction: dialogPlus.clicked()
                     onClicked: editState.dialogIncrement()
@@ -452,18 +433,18 @@ Page {
                 Accessible.name: "Agregar"
                 Accessible.onPressAction: dialogAdd.clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: dialogAdd.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                contentItem: Label { text: dialogAdd.text; color: Theme.white; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 background: Rectangle {
                     implicitHeight: 40
                     implicitWidth: 96
-                    radius: 8
+                    radius: Theme.radiusControl
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#FF9800" }
-                        GradientStop { position: 1; color: "#F44336" }
+                        GradientStop { position: 0; color: Theme.amber }
+                        GradientStop { position: 1; color: Theme.tomato }
                     }
                     border.width: dialogAdd.activeFocus ? 2 : 0
-                    border.color: "#BF360C"
+                    border.color: Theme.rust
                 }
             }
         }
@@ -513,14 +494,14 @@ Page {
                 Accessible.name: "Eliminar"
                 Accessible.onPressAction: confirmDelete.clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: confirmDelete.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
+                contentItem: Label { text: confirmDelete.text; color: Theme.white; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 background: Rectangle {
                     implicitHeight: 40
                     implicitWidth: 96
-                    radius: 8
-                    color: confirmDelete.down ? "#C62828" : "#E53935"
+                    radius: Theme.radiusControl
+                    color: confirmDelete.down ? Theme.redPressed : Theme.red
                     border.width: confirmDelete.activeFocus ? 2 : 0
-                    border.color: "#7F0000"
+                    border.color: Theme.redDeep
                 }
             }
         }

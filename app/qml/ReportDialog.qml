@@ -15,7 +15,7 @@ Dialog {
     property string message
     property bool resetOnOk: false
 
-    readonly property color accent: success ? "#43A047" : "#E53935"
+    readonly property color accent: success ? Theme.green : Theme.red
 
     function show(isSuccess, title, text, reset) {
         success = isSuccess
@@ -35,9 +35,9 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle {
-        color: "white"
-        radius: 20
-        border.color: "#E0E0E0"
+        color: Theme.white
+        radius: Theme.radiusSection
+        border.color: Theme.divider
     }
 
     header: RowLayout {
@@ -47,8 +47,8 @@ Dialog {
             Layout.topMargin: 20
             width: 40
             height: 40
-            radius: 10
-            color: root.success ? "#E8F5E9" : "#FFEBEE"
+            radius: Theme.radiusSquare
+            color: root.success ? Theme.greenPale : Theme.redPale
             Icon {
                 anchors.centerIn: parent
                 name: root.success ? "check_circle" : "error"
@@ -61,7 +61,7 @@ Dialog {
             Layout.fillWidth: true
             text: root.titleText
             color: root.accent
-            font.pixelSize: 18
+            font.pixelSize: Theme.fontLarge
             font.bold: true
             wrapMode: Text.Wrap
         }
@@ -98,14 +98,14 @@ Dialog {
             background: Rectangle {
                 implicitWidth: 88
                 implicitHeight: 40
-                radius: 10
+                radius: Theme.radiusSquare
                 color: root.accent
                 border.width: okButton.visualFocus ? 2 : 0
                 border.color: Qt.darker(root.accent, 1.5)
             }
             contentItem: Label {
                 text: okButton.text
-                color: "white"
+                color: Theme.white
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -42,7 +42,7 @@ Page {
         MyApp.navigator.push("/edit_sale", { "sale": salesState.saleAt(row) }, function(result) { salesState._loadSales() })
     }
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Theme.pageBackground }
 
     // One of the two total cards: label, icon and amount over all sales.
     component TotalCard: Rectangle {
@@ -52,59 +52,45 @@ Page {
         property color accent
         Layout.fillWidth: true
         implicitHeight: 96
-        radius: 16
-        color: "white"
-        border.color: "#EEEEEE"
+        radius: Theme.radiusFloating
+        color: Theme.white
+        border.color: Theme.cardBorder
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 14
             spacing: 4
             RowLayout {
                 spacing: 6
-                Icon { name: iconName; color: accent; size: 20 }
-                Label { text: label; color: "#616161"; font.pixelSize: 13 }
+                Icon { name: iconName; color: accent; size: Theme.iconMedium }
+                Label { text: label; color: Theme.textSecondary; font.pixelSize: Theme.fontLabel }
             }
             Label {
                 objectName: parent.parent.objectName + "Amount"
                 text: amount
-                font.pixelSize: 22
+                font.pixelSize: Theme.fontHeadline
                 font.bold: true
                 color: accent
             }
         }
     }
 
-
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        height: 64
-        IconButton {
+    header: ScreenHeader {
+        title: "Ventas"
+        leading: IconButton {
             id: menuButton
             objectName: "menuButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
             iconName: "menu"
             label: "Abrir menú"
             onClicked: visualFocus ? drawer.openFromKeyboard() : drawer.open()
         }
-        Label {
-            anchors.centerIn: parent
-            text: "Ventas"
-            font.pixelSize: 28
-            font.bold: true
-        }
         IconButton {
             objectName: "exportButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             iconName: "file_download"
             label: "Exportar CSV"
             // While an export runs the button spins and further presses are ignored.
             contentItem: Item {
-                implicitWidth: 24
-                implicitHeight: 24
+                implicitWidth: Theme.icon
+                implicitHeight: Theme.icon
                 Icon { anchors.centerIn: parent; name: "file_download"; visible: !csvExport.running }
                 BusyIndicator {
                     objectName: "exportBusy"
@@ -153,16 +139,16 @@ Page {
                 width: 120
                 height: 120
                 radius: 60
-                color: "#FFF3E0"
-                border.color: "#FFB74D"
+                color: Theme.orangePale
+                border.color: Theme.orangeLight
                 border.width: 2
-                OutlinedCartIcon { objectName: "emptyStateIcon"; anchors.centerIn: parent; size: 64; color: "#FB8C00" }
+                OutlinedCartIcon { objectName: "emptyStateIcon"; anchors.centerIn: parent; size: 64; color: Theme.orange }
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 12
                 text: "¡Comienza tu primera venta!"
-                font.pixelSize: 22
+                font.pixelSize: Theme.fontHeadline
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -171,7 +157,7 @@ Page {
                 Layout.fillWidth: true
                 text: "Toca el botón + para agregar una nueva venta"
                 color: Material.hintTextColor
-                font.pixelSize: 15
+                font.pixelSize: Theme.fontBody
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
@@ -194,14 +180,14 @@ Page {
                     label: "Ingresos Totales"
                     iconName: "trending_up"
                     amount: salesState.totalRevenueText
-                    accent: "#43A047"
+                    accent: Theme.green
                 }
                 TotalCard {
                     objectName: "profitCard"
                     label: "Ganancias"
                     iconName: "attach_money"
                     amount: salesState.totalProfitText
-                    accent: "#1E88E5"
+                    accent: Theme.blue
                 }
             }
 
@@ -233,8 +219,8 @@ Page {
                     background: Rectangle {
                         implicitWidth: 40
                         implicitHeight: 40
-                        radius: 20
-                        color: salesState.rangeSet ? "#E3F2FD" : "transparent"
+                        radius: Theme.radiusSection
+                        color: salesState.rangeSet ? Theme.bluePale : Theme.none
                     }
                     onClicked: picker.openPicker()
                 }
@@ -250,8 +236,8 @@ Page {
                 objectName: "rangeLabel"
                 visible: salesState.rangeSet
                 text: salesState.rangeText
-                color: "#1E88E5"
-                font.pixelSize: 13
+                color: Theme.blue
+                font.pixelSize: Theme.fontLabel
             }
 
             ListView {
@@ -313,7 +299,7 @@ Page {
             anchors.fill: parent
             background: null
             iconName: "add_shopping_cart"
-            iconColor: "white"
+            iconColor: Theme.white
             label: "Nueva Venta"
             ToolTip.delay: 0
             onClicked: root.openNewSale()
