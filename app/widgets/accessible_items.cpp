@@ -1,6 +1,7 @@
 #include "widgets/accessible_items.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <QAccessible>
@@ -96,10 +97,17 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
     if (!names.contains(pressAction()) && pressedControl()) names.prepend(pressAction());
     return names;
   }
+  // A button pressed by a screen reader is clicked, as by a pointer, unless
+  // its QML gives the press a handler of its own; Qt Quick leaves it unhandled.
   void doAction(const QString& actionName) override {
     if (!item()->isEnabled()) return;
     if (actionName == pressAction() && !QAccessibleQuickItem::actionNames().contains(pressAction())) {
       if (QAccessibleInterface* control = pressedControl()) control->actionInterface()->doAction(pressAction());
+      return;
+    }
+    if (actionName == pressAction() && item()->inherits("QQuickAbstractButton")) {
+      QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(item());
+      if (!attached || !attached->doAction(actionName)) QMetaObject::invokeMethod(item(), "clicked");
       return;
     }
     QAccessibleQuickItem::doAction(actionName);
@@ -115,9 +123,7 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
  private:
   // A Text or Label item, or an item that reads as one: not a text document
   // (TextEdit, which reads its own text) nor a field.
-  bool isPlainLabel() const {
-    return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit");
-  }
+  bool isPlainLabel() const { return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit"); }
   // For a label: the nearest control around it, within its screen or dialog,
   // that offers a press.
   QAccessibleInterface* pressedControl() const {
