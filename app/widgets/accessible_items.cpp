@@ -94,20 +94,20 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
   QStringList actionNames() const override {
     if (!item()->isEnabled()) return {};
     QStringList names = QAccessibleQuickItem::actionNames();
-    if (!names.contains(pressAction()) && pressedControl()) names.prepend(pressAction());
+    if (!names.contains(pressAction()) && (isButton() || pressedControl())) names.prepend(pressAction());
     return names;
   }
   // A button pressed by a screen reader is clicked, as by a pointer, unless
   // its QML gives the press a handler of its own; Qt Quick leaves it unhandled.
   void doAction(const QString& actionName) override {
     if (!item()->isEnabled()) return;
-    if (actionName == pressAction() && !QAccessibleQuickItem::actionNames().contains(pressAction())) {
-      if (QAccessibleInterface* control = pressedControl()) control->actionInterface()->doAction(pressAction());
-      return;
-    }
-    if (actionName == pressAction() && item()->inherits("QQuickAbstractButton")) {
+    if (actionName == pressAction() && isButton()) {
       QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(item());
       if (!attached || !attached->doAction(actionName)) QMetaObject::invokeMethod(item(), "clicked");
+      return;
+    }
+    if (actionName == pressAction() && !QAccessibleQuickItem::actionNames().contains(pressAction())) {
+      if (QAccessibleInterface* control = pressedControl()) control->actionInterface()->doAction(pressAction());
       return;
     }
     QAccessibleQuickItem::doAction(actionName);
@@ -121,6 +121,8 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
   }
 
  private:
+  // Any of the toolkit's buttons: Button, ToolButton, a delegate, a card.
+  bool isButton() const { return item()->inherits("QQuickAbstractButton"); }
   // A Text or Label item, or an item that reads as one: not a text document
   // (TextEdit, which reads its own text) nor a field.
   bool isPlainLabel() const { return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit"); }
