@@ -15,7 +15,10 @@ SwipeDelegate {
     required property int index
     required property string saleId
     required property var itemLines
+    required property var itemNames
+    required property var itemQuantities
     required property string moreItems
+    required property string spokenText
     required property string comment
     required property string dateText
     required property string revenueText
@@ -75,15 +78,9 @@ SwipeDelegate {
     FocusRing { radiusOfRing: Theme.radiusCard; anchors.topMargin: card.topInset - 2; anchors.bottomMargin: card.bottomInset - 2 }
 
     // A screen reader reads the card as one sentence: date, lines, total.
-    readonly property string spokenText: {
-        const further = card.moreItems.replace(/[^0-9]/g, "")
-        const lines = card.itemLines.join(", ") + (further !== "" ? " y " + further + " más" : "")
-        return "Venta del " + card.dateText + ": " + lines + "; total " + card.revenueText + "."
-    }
     Accessible.role: Accessible.ListItem
-    Accessible.name: spokenText
+    Accessible.name: card.spokenText
     Accessible.description: card.comment
-    Accessible.onPressAction: card.clicked()
 
     component DeleteBand: Rectangle {
         width: card.width
@@ -136,8 +133,8 @@ SwipeDelegate {
                 model: card.itemLines
                 Item {
                     id: line
+                    required property int index
                     required property string modelData
-                    readonly property int split: modelData.lastIndexOf(" x")
                     objectName: "itemLine"
                     Layout.fillWidth: true
                     implicitHeight: itemName.implicitHeight
@@ -148,7 +145,7 @@ SwipeDelegate {
                         objectName: "itemName"
                         Accessible.ignored: true
                         width: Math.min(implicitWidth, line.width - itemQuantity.implicitWidth)
-                        text: line.split < 0 ? line.modelData : line.modelData.substring(0, line.split)
+                        text: card.itemNames[line.index]
                         font.bold: true
                         font.pixelSize: Theme.fontBody
                         elide: Text.ElideRight
@@ -158,7 +155,7 @@ SwipeDelegate {
                         objectName: "itemQuantity"
                         Accessible.ignored: true
                         x: itemName.width
-                        text: line.split < 0 ? "" : line.modelData.substring(line.split)
+                        text: card.itemQuantities[line.index]
                         font.bold: true
                         font.pixelSize: Theme.fontBody
                     }
