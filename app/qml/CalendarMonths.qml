@@ -73,15 +73,7 @@ ColumnLayout {
         ScrollBar.vertical: ScrollBar {}
         // Screen readers read the blocks in the order they were made in:
         // the month shown first, then the ones above it.
-        function restackMonths() {
-            const blocks = []
-            const children = contentItem.children
-            for (let i = 0; i < children.length; ++i)
-                if (children[i].cells !== undefined)
-                    blocks.push(children[i])
-            blocks.sort((a, b) => a.index - b.index)
-            ReadingOrder.arrange(blocks)
-        }
+        function restackMonths() { ReadingOrder.arrangeRows(contentItem, "cells") }
         delegate: Column {
             id: monthBlock
             Component.onCompleted: Qt.callLater(months.restackMonths)

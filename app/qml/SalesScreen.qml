@@ -267,15 +267,7 @@ Page {
                 // Screen readers read the cards in the order they were made
                 // in; rows that change in place (a load, a filter) would be
                 // read out of the order they show in.
-                function restackCards() {
-                    const cards = []
-                    const children = contentItem.children
-                    for (let i = 0; i < children.length; ++i)
-                        if (children[i].saleId !== undefined)
-                            cards.push(children[i])
-                    cards.sort((a, b) => a.index - b.index)
-                    ReadingOrder.arrange(cards)
-                }
+                function restackCards() { ReadingOrder.arrangeRows(contentItem, "saleId") }
                 delegate: SaleCard {
                     Component.onCompleted: Qt.callLater(list.restackCards)
                     playEntrance: !list.entranceOver
