@@ -18,7 +18,6 @@ AbstractButton {
     onClicked: MyApp.navigator.push(route)
 
     Accessible.name: title
-    Accessible.onPressAction: root.clicked()
     FocusRing { radiusOfRing: Theme.radiusCard }
 
     background: Rectangle {

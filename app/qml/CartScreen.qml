@@ -88,29 +88,12 @@ Page {
                         Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
                         Label { text: row.priceText; color: Theme.textSecondary }
                     }
-                    IconButton {
-                        objectName: "minusButton"
-                        iconName: "remove_circle_outline"
-                        iconColor: Theme.red
-                        label: "Disminuir cantidad"
-                        Accessible.description: row.name
-                        onClicked: cartState._decrement(row.index)
-                    }
-                    Label {
-                        objectName: "quantityLabel"
-                        text: row.quantity
-                        font.pixelSize: Theme.fontEmphasis
-                        font.bold: true
-                        horizontalAlignment: Text.AlignHCenter
-                        Layout.minimumWidth: 24
-                    }
-                    IconButton {
-                        objectName: "plusButton"
-                        iconName: "add_circle_outline"
-                        iconColor: Theme.green
-                        label: "Aumentar cantidad"
-                        Accessible.description: row.name
-                        onClicked: cartState._increment(row.index)
+                    QuantityStepper {
+                        spacing: 12
+                        quantity: row.quantity
+                        subject: row.name
+                        onDecreased: cartState._decrement(row.index)
+                        onIncreased: cartState._increment(row.index)
                     }
                 }
             }
@@ -131,7 +114,6 @@ Page {
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
         Accessible.description: cartState.saving ? "Guardando" : ""
-        Accessible.onPressAction: saveButton.clicked()
         FocusRing { radiusOfRing: 18 }
         // Above the window's message bar while it shows, as the floating
         // buttons are, so that a save the bar reports failed can be retried.

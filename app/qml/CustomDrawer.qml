@@ -222,7 +222,6 @@ Item {
                             // Named as it reads; what it does goes in the description.
                             Accessible.name: "Email"
                             Accessible.description: "Escribir un email de contacto"
-                            Accessible.onPressAction: emailLink.clicked()
                             FocusRing { radiusOfRing: Theme.radiusSmall }
                             onClicked: drawerState.launchEmail()
                             contentItem: Label {

@@ -67,8 +67,6 @@ Popup {
                     objectName: "pickerCloseButton"
                     contentItem: Icon { name: "close"; color: Theme.white }
                     Accessible.name: "Cerrar"
-                    // A screen reader's "press" (the toolkit leaves it unhandled).
-                    Accessible.onPressAction: clicked()
                     onClicked: root.close()
                 }
                 Item { Layout.fillWidth: true }
@@ -79,7 +77,6 @@ Popup {
                     enabled: rangeSelection.canSave
                     Material.foreground: Theme.white
                     Accessible.name: "Guardar"
-                    Accessible.onPressAction: clicked()
                     onClicked: root.save()
                 }
             }

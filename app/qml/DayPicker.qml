@@ -87,7 +87,6 @@ Dialog {
             text: "Cancelar"
             flat: true
             Accessible.name: "Cancelar"
-            Accessible.onPressAction: cancelButton.clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
@@ -97,7 +96,6 @@ Dialog {
             flat: true
             enabled: daySelection.canSave
             Accessible.name: "Aceptar"
-            Accessible.onPressAction: acceptButton.clicked()
             // Enabled only with a day chosen. The accept role puts it on the
             // right of "Cancelar", as in the screen's other dialogs.
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

@@ -7,7 +7,8 @@ import Quilvo
 // The edit-sale screen (route "/edit_sale"): the summary card (day, comment,
 // totals), one card per line with minus / quantity / plus / bin, the empty
 // state, the stacked floating buttons "Agregar" and "Guardar", the
-// add-product dialog, the day picker and the delete confirmation. The
+// add-product dialog (AddProductDialog), the day picker and the delete
+// confirmation (DeleteSaleDialog). The
 // working copy and its rules live in EditSaleScreenState; the route hands in
 // {"sale": <record>} as `routeArguments`.
 Page {
@@ -97,7 +98,6 @@ Page {
                         rightPadding: 12
                         Accessible.role: Accessible.Button
                         Accessible.name: "Fecha de la venta: " + editState.saleDayText + ". Cambiar fecha"
-                        Accessible.onPressAction: dayBox.clicked()
                         background: Rectangle {
                             radius: Theme.radiusControl
                             color: dayBox.down ? Theme.bluePale : Theme.white
@@ -184,33 +184,14 @@ Page {
                         font.pixelSize: Theme.fontBody
                         elide: Text.ElideRight
                     }
-                    IconButton {
-                        objectName: "minusButton"
-                        iconName: "remove_circle_outline"
-                        iconColor: Theme.red
-                        label: "Disminuir cantidad de " + line.productName
-                        onClicked: editState._decrementQuantity(line.index)
-                    }
-                    Rectangle {
-                        implicitWidth: Math.max(40, quantityLabel.implicitWidth + 16)
-                        implicitHeight: 32
-                        radius: Theme.radiusControl
-                        border.color: Theme.outline
-                        Label {
-                            id: quantityLabel
-                            objectName: "quantityLabel"
-                            anchors.centerIn: parent
-                            text: line.quantity
-                            font.bold: true
-                            font.pixelSize: Theme.fontBody
-                        }
-                    }
-                    IconButton {
-                        objectName: "plusButton"
-                        iconName: "add_circle_outline"
-                        iconColor: Theme.green
-                        label: "Aumentar cantidad de " + line.productName
-                        onClicked: editState._incrementQuantity(line.index)
+                    QuantityStepper {
+                        spacing: 4
+                        boxed: true
+                        quantity: line.quantity
+                        decreaseLabel: "Disminuir cantidad de " + line.productName
+                        increaseLabel: "Aumentar cantidad de " + line.productName
+                        onDecreased: editState._decrementQuantity(line.index)
+                        onIncreased: editState._incrementQuantity(line.index)
                     }
                     IconButton {
                         objectName: "removeButton"
@@ -249,7 +230,6 @@ Page {
                     anchors.horizontalCenter: parent.horizontalCenter
                     font.capitalization: Font.MixedCase
                     Accessible.name: "Agregar Producto"
-                    Accessible.onPressAction: emptyAddButton.clicked()
                     // Drawn by hand: the toolkit's raised fill is see-through
                     // under the software renderer.
                     background: Rectangle {
@@ -284,7 +264,6 @@ Page {
             leftPadding: 18
             rightPadding: 22
             Accessible.name: fab.label
-            Accessible.onPressAction: fabButton.clicked()
             contentItem: RowLayout {
                 spacing: 8
                 Icon { name: fab.iconName; color: Theme.white; size: Theme.iconLarge }
@@ -317,194 +296,13 @@ Page {
         }
     }
 
-    // Drawn by hand: the Material elevation effect needs a GPU, and the
-    // software renderer would leave a dialog's body see-through.
-    component DialogBackground: Rectangle {
-        color: Theme.white
-        radius: Theme.radiusControl
-        border.color: Theme.divider
-    }
-
-    Dialog {
+    AddProductDialog {
         id: addDialog
-        objectName: "addProductDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 420)
-        modal: true
-        focus: true
-        title: "Agregar Producto"
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: DialogBackground {}
-        header: DialogTitle { text: addDialog.title }
-        onOpened: productCombo.forceActiveFocus()
-
-        ColumnLayout {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            spacing: 12
-            Label { text: "Producto"; font.pixelSize: Theme.fontCaption; color: Theme.textHint }
-            ComboBox {
-                id: productCombo
-                objectName: "productCombo"
-                Layout.fillWidth: true
-                model: editState.productChoices
-                currentIndex: editState.dialogProductIndex
-                onActivated: (index) => editState.dialogProductIndex = index
-                Accessible.name: "Producto"
-                Accessible.description: displayText
-                // A screen reader's "press" opens the list; its entries are pressed in turn.
-                Accessible.onPressAction: productCombo.popup.open()
-                // Drawn by hand, as the dialogs are: the software renderer
-                // would leave the toolkit's list see-through over the dialog.
-                popup.background: Rectangle {
-                    color: Theme.white
-                    radius: Theme.radiusSmall
-                    border.color: Theme.divider
-                }
-                // Shown as text, not as the toolkit's read-only field, which
-                // screen readers would offer as an unnamed entry.
-                contentItem: Label {
-                    leftPadding: 12
-                    text: productCombo.displayText
-                    font: productCombo.font
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                }
-                delegate: ItemDelegate {
-                    id: choice
-                    required property int index
-                    required property string modelData
-                    width: ListView.view ? ListView.view.width : implicitWidth
-                    text: modelData
-                    font.capitalization: Font.MixedCase
-                    highlighted: productCombo.highlightedIndex === index
-                    Accessible.name: modelData
-                    Accessible.onPressAction: choice.clicked()
-                }
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 16
-                RoundButton {
-                    id: dialogMinus
-                    objectName: "dialogMinusButton"
-                    enabled: editState.dialogQuantity > 1
-                    contentItem: Icon { name: "remove"; color: enabled ? Theme.red : Theme.textDisabled }
-                    Accessible.name: "Disminuir cantidad"
-                    Accessible.onPressAction: dialogMinus.clicked()
-                    onClicked: editState.dialogDecrement()
-                }
-                Label {
-                    objectName: "dialogQuantityLabel"
-                    text: editState.dialogQuantity
-                    font.pixelSize: Theme.fontQuantity
-                    font.bold: true
-                    Layout.minimumWidth: 40
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                RoundButton {
-                    id: dialogPlus
-                    objectName: "dialogPlusButton"
-                    contentItem: Icon { name: "add"; color: Theme.green }
-                    Accessible.name: "Aumentar cantidad"
-                    Accessible.onPressAction: dialogPlus.clicked()
-                    onClicked: editState.dialogIncrement()
-                }
-            }
-        }
-
-        footer: DialogButtons {
-            Button {
-                id: dialogCancel
-                objectName: "dialogCancelButton"
-                text: "Cancelar"
-                flat: true
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Cancelar"
-                Accessible.onPressAction: dialogCancel.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                id: dialogAdd
-                objectName: "dialogAddButton"
-                text: "Agregar"
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Agregar"
-                Accessible.onPressAction: dialogAdd.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: dialogAdd.text; color: Theme.white; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                background: Rectangle {
-                    implicitHeight: 40
-                    implicitWidth: 96
-                    radius: Theme.radiusControl
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.amber }
-                        GradientStop { position: 1; color: Theme.tomato }
-                    }
-                    border.width: dialogAdd.activeFocus ? 2 : 0
-                    border.color: Theme.rust
-                }
-            }
-        }
-        onAccepted: editState.addDialogProduct()
-        // Enter adds, as "Agregar" does; Escape closes.
-        Shortcut {
-            sequences: ["Return", "Enter"]
-            enabled: addDialog.opened && !productCombo.popup.visible
-            onActivated: addDialog.accept()
-        }
+        editState: editState
     }
 
-    Dialog {
+    DeleteSaleDialog {
         id: deleteDialog
-        objectName: "deleteDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 420)
-        modal: true
-        focus: true
-        title: "Eliminar Venta"
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: DialogBackground {}
-        header: DialogTitle { text: deleteDialog.title }
-
-        contentItem: Label {
-            text: "¿Estás seguro de que quieres eliminar esta venta?"
-            wrapMode: Text.Wrap
-        }
-
-        footer: DialogButtons {
-            Button {
-                id: deleteCancel
-                objectName: "deleteCancelButton"
-                text: "Cancelar"
-                flat: true
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Cancelar"
-                Accessible.onPressAction: deleteCancel.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                id: confirmDelete
-                objectName: "deleteConfirmButton"
-                text: "Eliminar"
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Eliminar"
-                Accessible.onPressAction: confirmDelete.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: confirmDelete.text; color: Theme.white; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                background: Rectangle {
-                    implicitHeight: 40
-                    implicitWidth: 96
-                    radius: Theme.radiusControl
-                    color: confirmDelete.down ? Theme.redPressed : Theme.red
-                    border.width: confirmDelete.activeFocus ? 2 : 0
-                    border.color: Theme.redDeep
-                }
-            }
-        }
         onAccepted: editState.confirmDelete()
     }
 

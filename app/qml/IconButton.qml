@@ -19,8 +19,6 @@ ToolButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
-    // A screen reader's "press" (the toolkit leaves it unhandled).
-    Accessible.onPressAction: control.clicked()
 
     ToolTip.visible: hovered && label !== ""
     ToolTip.text: label

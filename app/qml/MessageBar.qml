@@ -101,7 +101,6 @@ Item {
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: root.undo()
                 contentItem: Label {
                     text: undoButton.text
                     color: Theme.white

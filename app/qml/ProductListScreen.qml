@@ -109,23 +109,13 @@ Page {
     }
 
     // No cancel button: a click outside closes it and stores nothing.
-    Dialog {
+    DialogFrame {
         id: productDialog
         objectName: "productDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 400)
-        modal: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        maximumWidth: 400
+        // The fields take the keyboard focus themselves.
+        focus: false
         title: productsState.dialogTitle
-        // Drawn by hand: the Material elevation effect needs a GPU, and the
-        // software renderer would leave the dialog's body see-through.
-        background: Rectangle {
-            color: Theme.white
-            radius: Theme.radiusSmall
-            border.color: Theme.divider
-        }
-        header: DialogTitle { text: productDialog.title }
 
         onAboutToShow: {
             nameField.text = productsState.dialogName
@@ -180,18 +170,13 @@ Page {
             }
         }
 
-        footer: DialogButtons {
-            Button {
-                id: dialogActionButton
+        buttons: [
+            DialogButton {
                 objectName: "dialogActionButton"
-                Accessible.name: text
-                Accessible.onPressAction: dialogActionButton.clicked()
                 text: productsState.dialogActionText
-                flat: true
-                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
-        }
+        ]
         onAccepted: productsState.submitProductDialog(nameField.text, priceField.text, costField.text)
         onClosed: list.forceActiveFocus()
     }

@@ -8,7 +8,7 @@ import Quilvo
 // report) or error (red icon, title "Error en Restauración"). One "OK"
 // button; with `resetOnOk` it resets the navigation, otherwise it only
 // closes. A click outside or Esc closes it without any action.
-Dialog {
+DialogFrame {
     id: root
     property bool success: true
     property string titleText
@@ -27,18 +27,9 @@ Dialog {
 
     // Drawn by the header below; the title names the dialog for screen readers.
     title: titleText
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 480, 560)
+    maximumWidth: 560
+    frameRadius: Theme.radiusSection
     height: Math.min(parent ? parent.height - 48 : 560, implicitHeight)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    background: Rectangle {
-        color: Theme.white
-        radius: Theme.radiusSection
-        border.color: Theme.divider
-    }
 
     header: RowLayout {
         spacing: 12
@@ -93,7 +84,6 @@ Dialog {
             text: "OK"
             Accessible.role: Accessible.Button
             Accessible.name: "OK"
-            Accessible.onPressAction: okButton.clicked()
             Keys.onReturnPressed: clicked()
             background: Rectangle {
                 implicitWidth: 88

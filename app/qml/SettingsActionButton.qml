@@ -25,8 +25,6 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.description: isLoading ? "En curso" : ""
-    // A screen reader's "press" (the toolkit leaves it unhandled).
-    Accessible.onPressAction: root.clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 

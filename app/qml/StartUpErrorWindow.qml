@@ -88,7 +88,6 @@ ApplicationWindow {
             font.capitalization: Font.MixedCase
             focus: true
             Accessible.name: text
-            Accessible.onPressAction: closeButton.clicked()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: window.close()
