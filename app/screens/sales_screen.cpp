@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "models/settings.h"
 #include "money.h"
 #include "write_failure.h"
@@ -218,7 +219,7 @@ void SalesScreenState::_deleteSale(const QString& id) {
   reportWriteFailure(box_->deleteKey(key), QStringLiteral("No se pudo eliminar la venta"));
   changedKeys_.push_back(key);
   _loadSales();
-  emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("alert"));
+  emit messageRequested(QStringLiteral("Venta eliminada"), messageKindName(MessageKind::Alert));
   emit undoOffered();
 }
 

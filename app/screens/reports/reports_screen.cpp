@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "screens/calendar_selection.h"
 #include "screens/money.h"
 #include "screens/reports/report_csv.h"
@@ -83,7 +84,7 @@ ReportsScreenState::ReportsScreenState(brimlo::BrimloImpl& root, Platform* platf
     : QObject(parent), root_(root), platform_(platform), options_(std::move(options)) {
   connect(&export_, &DocumentExport::runningChanged, this, &ReportsScreenState::exportingChanged);
   connect(&export_, &DocumentExport::shared, this,
-          [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), QStringLiteral("success")); });
+          [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), messageKindName(MessageKind::Success)); });
   rebuild();
   if (root_.isBoxOpen("sales")) {
     attach(root_.box<Sale>("sales"));
