@@ -30,7 +30,7 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: Theme.pageMargin
         spacing: 12
 
         OutlinedCommentField {
@@ -48,7 +48,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 8
+            spacing: Theme.spacingSmall
             bottomMargin: 88
             model: cartState.products
             ScrollBar.vertical: ScrollBar {}
@@ -70,7 +70,7 @@ Page {
                     anchors.fill: parent
                     anchors.leftMargin: 12
                     anchors.rightMargin: 8
-                    spacing: 12
+                    spacing: Theme.spacing
                     Rectangle {
                         width: 40
                         height: 40
@@ -89,7 +89,7 @@ Page {
                         Label { text: row.priceText; color: Theme.textSecondary }
                     }
                     QuantityStepper {
-                        spacing: 12
+                        spacing: Theme.spacing
                         quantity: row.quantity
                         subject: row.name
                         onDecreased: cartState._decrement(row.index)
@@ -105,7 +105,7 @@ Page {
         objectName: "saveSaleButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: Theme.floatingMargin
         radius: Theme.radiusFloating
         leftPadding: 20
         rightPadding: 24

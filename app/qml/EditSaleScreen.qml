@@ -155,7 +155,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 8
+            spacing: Theme.spacingSmall
             bottomMargin: 168
             model: editState.items
             ScrollBar.vertical: ScrollBar {}
@@ -176,7 +176,7 @@ Page {
                     anchors.fill: parent
                     anchors.leftMargin: 16
                     anchors.rightMargin: 8
-                    spacing: 4
+                    spacing: Theme.spacingTiny
                     Label {
                         Layout.fillWidth: true
                         text: line.productName
@@ -185,7 +185,7 @@ Page {
                         elide: Text.ElideRight
                     }
                     QuantityStepper {
-                        spacing: 4
+                        spacing: Theme.spacingTiny
                         boxed: true
                         quantity: line.quantity
                         decreaseLabel: "Disminuir cantidad de " + line.productName
@@ -276,7 +276,7 @@ Page {
     Column {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: Theme.floatingMargin
         spacing: 16
         WideFab {
             objectName: "addItemFab"

@@ -40,10 +40,10 @@ Page {
         id: list
         objectName: "productList"
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: Theme.pageMargin
         visible: !productsState.empty
         clip: true
-        spacing: 8
+        spacing: Theme.spacingSmall
         bottomMargin: 88
         model: productsState.products
         ScrollBar.vertical: ScrollBar {}
@@ -94,7 +94,7 @@ Page {
         objectName: "addProductFab"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: Theme.floatingMargin
         width: 56
         height: 56
         IconButton {

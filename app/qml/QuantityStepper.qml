@@ -38,9 +38,10 @@ RowLayout {
         Accessible.description: root.subject
     }
     component LargeStep: RoundButton {
+        id: step
         property string iconName
         property color iconColor
-        contentItem: Icon { name: parent.iconName; color: parent.enabled ? parent.iconColor : Theme.textDisabled }
+        contentItem: Icon { name: step.iconName; color: step.enabled ? step.iconColor : Theme.textDisabled }
     }
 
     Loader {

@@ -106,5 +106,5 @@ DialogFrame {
             }
         }
     }
-    onOpened: footer.contentChildren[0].forceActiveFocus()
+    onOpened: okButton.forceActiveFocus()
 }

@@ -46,6 +46,7 @@ Page {
 
     // One of the two total cards: label, icon and amount over all sales.
     component TotalCard: Rectangle {
+        id: totalCard
         property string label
         property string iconName
         property string amount
@@ -61,15 +62,15 @@ Page {
             spacing: 4
             RowLayout {
                 spacing: 6
-                Icon { name: iconName; color: accent; size: Theme.iconMedium }
-                Label { text: label; color: Theme.textSecondary; font.pixelSize: Theme.fontLabel }
+                Icon { name: totalCard.iconName; color: totalCard.accent; size: Theme.iconMedium }
+                Label { text: totalCard.label; color: Theme.textSecondary; font.pixelSize: Theme.fontLabel }
             }
             Label {
-                objectName: parent.parent.objectName + "Amount"
-                text: amount
+                objectName: totalCard.objectName + "Amount"
+                text: totalCard.amount
                 font.pixelSize: Theme.fontHeadline
                 font.bold: true
-                color: accent
+                color: totalCard.accent
             }
         }
     }
@@ -283,7 +284,7 @@ Page {
         objectName: "newSaleFab"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: Theme.floatingMargin
         width: 56
         height: 56
         IconButton {

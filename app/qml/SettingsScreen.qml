@@ -64,7 +64,7 @@ Page {
             width: body.availableWidth - 40
             x: 20
             y: 20
-            spacing: 24
+            spacing: Theme.spacingSection
 
             SettingsSection {
                 objectName: "businessSection"
@@ -255,6 +255,7 @@ Page {
                                     "La app se reiniciará automáticamente después del restore"]
                                    .concat(settingsState.automaticBackupLine ? [settingsState.automaticBackupLine] : [])
                             RowLayout {
+                                id: infoRow
                                 required property string modelData
                                 Layout.fillWidth: true
                                 spacing: 10
@@ -276,7 +277,7 @@ Page {
                                     id: lineText
                                     objectName: "infoLine"
                                     Layout.fillWidth: true
-                                    text: modelData
+                                    text: infoRow.modelData
                                     color: Theme.navy
                                     wrapMode: Text.Wrap
                                 }

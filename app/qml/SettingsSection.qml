@@ -22,8 +22,8 @@ Rectangle {
     ColumnLayout {
         id: layout
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 24
+        anchors.margins: Theme.spacingSection
+        spacing: Theme.spacingSection
         RowLayout {
             spacing: 12
             Rectangle {
