@@ -10,7 +10,7 @@ import Quilvo
 // chosen, the nearest selectable month is shown and "Aceptar" waits for a
 // tap. "Aceptar" (or Enter) emits dayPicked("yyyy-MM-dd") and closes;
 // "Cancelar" or Escape closes without a result.
-Dialog {
+DialogFrame {
     id: root
 
     property alias firstIsoDay: daySelection.firstIsoDay
@@ -29,23 +29,16 @@ Dialog {
             accept()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 360, 380)
     height: Math.min(parent ? parent.height - 32 : 600, 620)
     // Drawn by the header below; the title names the dialog for screen readers.
     title: "Seleccionar fecha"
-    modal: true
-    focus: true
     padding: 0
     topPadding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Material.accent: Material.Blue
     Material.primary: Material.Blue
 
     DaySelection { id: daySelection }
-
-    background: Rectangle { color: Theme.white; radius: Theme.radiusControl; border.color: Theme.divider }
 
     header: Rectangle {
         implicitHeight: 104

@@ -8,9 +8,9 @@ import Quilvo
 // totals), one card per line with minus / quantity / plus / bin, the empty
 // state, the stacked floating buttons "Agregar" and "Guardar", the
 // add-product dialog (AddProductDialog), the day picker and the delete
-// confirmation (DeleteSaleDialog). The
-// working copy and its rules live in EditSaleScreenState; the route hands in
-// {"sale": <record>} as `routeArguments`.
+// confirmation (DeleteSaleDialog). The working copy and its rules live in
+// EditSaleScreenState; the route hands in {"sale": <record>} as
+// `routeArguments`.
 Page {
     id: root
     objectName: "editSaleScreen"
