@@ -15,6 +15,7 @@
 #include "app_config.h"
 #include "app_types.h"
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "models/producto.h"
 #include "screens/backup/automatic_backup.h"
 #include "screens/start_up_error.h"
@@ -202,7 +203,8 @@ void MyApp::setAutomaticBackup(AutomaticBackup* backup) {
   automaticBackup_ = backup;
   if (!backup) return;
   connect(this, &MyApp::firstCardsShown, backup, &AutomaticBackup::start);
-  connect(backup, &AutomaticBackup::failed, this, [this](const QString& message) { showMessage(message, "error"); });
+  connect(backup, &AutomaticBackup::failed, this,
+          [this](const QString& message) { showMessage(message, MessageKind::Error); });
   connect(backup, &AutomaticBackup::written, this, &MyApp::automaticBackupWritten);
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "message_kind.h"
 #include "navigator.h"
 #include "platform/platform.h"
 
@@ -110,6 +111,7 @@ class MyApp : public QObject {
 
   /// Shows `text` on the message bar; any undo offered before is dropped.
   Q_INVOKABLE void showMessage(const QString& text, const QString& kind = QString());
+  void showMessage(const QString& text, MessageKind kind) { showMessage(text, messageKindName(kind)); }
   /// Attaches `undo` (a function) to the message showing now.
   Q_INVOKABLE void offerUndo(QObject* owner, const QJSValue& undo);
   bool undoOffered() const { return undoOwner_ && undo_.isCallable(); }

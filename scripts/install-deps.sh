@@ -12,6 +12,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qttest qml6-module-qtqml-models qml6-module-qt-labs-platform
   qml6-module-qt5compat-graphicaleffects
+  # qmllint's description of QtQml's own types (the test "qmllint").
+  qml6-module-qtqml
   # Screen readers told which controls are disabled (app/widgets/accessible_items.cpp).
   qt6-declarative-private-dev
   fonts-material-design-icons-iconfont fonts-noto-color-emoji libgl-dev

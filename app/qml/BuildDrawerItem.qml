@@ -18,12 +18,11 @@ AbstractButton {
     onClicked: MyApp.navigator.push(route)
 
     Accessible.name: title
-    Accessible.onPressAction: root.clicked()
-    FocusRing { radiusOfRing: 12 }
+    FocusRing { radiusOfRing: Theme.radiusCard }
 
     background: Rectangle {
-        radius: 12
-        color: root.pressed ? "#D6E6FB" : root.hovered ? "#EAF2FD" : "transparent"
+        radius: Theme.radiusCard
+        color: root.pressed ? Theme.bluePressed : root.hovered ? Theme.blueHover : Theme.none
     }
 
     contentItem: RowLayout {
@@ -32,21 +31,21 @@ AbstractButton {
             Layout.leftMargin: 12
             width: 36
             height: 36
-            radius: 8
-            color: "#E3F2FD"
+            radius: Theme.radiusControl
+            color: Theme.bluePale
             Icon {
                 anchors.centerIn: parent
                 name: root.iconName
-                size: 20
-                color: "#1E88E5"
+                size: Theme.iconMedium
+                color: Theme.blue
             }
         }
         Label {
             Layout.fillWidth: true
             text: root.title
-            font.pixelSize: 16
+            font.pixelSize: Theme.fontEmphasis
             font.weight: Font.DemiBold
-            color: "#263238"
+            color: Theme.slateText
         }
     }
 }

@@ -106,11 +106,11 @@ ColumnLayout {
                 text: modelData
                 horizontalAlignment: Text.AlignHCenter
                 color: Material.hintTextColor
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontCaption
             }
         }
     }
-    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: "#E0E0E0" }
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.divider }
 
     ListView {
         id: months
@@ -126,15 +126,7 @@ ColumnLayout {
         ScrollBar.vertical: ScrollBar {}
         // Screen readers read the blocks in the order they were made in:
         // the month shown first, then the ones above it.
-        function restackMonths() {
-            const blocks = []
-            const children = contentItem.children
-            for (let i = 0; i < children.length; ++i)
-                if (children[i].cells !== undefined)
-                    blocks.push(children[i])
-            blocks.sort((a, b) => a.index - b.index)
-            ReadingOrder.arrange(blocks)
-        }
+        function restackMonths() { ReadingOrder.arrangeRows(contentItem, "cells") }
         delegate: Column {
             id: monthBlock
             Component.onCompleted: Qt.callLater(months.restackMonths)
@@ -150,7 +142,7 @@ ColumnLayout {
                 topPadding: 12
                 bottomPadding: 8
                 text: root.selection.monthTitle(monthBlock.index)
-                font.pixelSize: 14
+                font.pixelSize: Theme.fontSmall
                 font.weight: Font.DemiBold
             }
             Grid {
@@ -177,7 +169,7 @@ ColumnLayout {
                             anchors.topMargin: 2
                             anchors.bottomMargin: 2
                             visible: dayCell.between
-                            color: "#BBDEFB"
+                            color: Theme.blueRange
                         }
                         Rectangle {
                             anchors.centerIn: parent
@@ -185,9 +177,9 @@ ColumnLayout {
                             height: 36
                             radius: 18
                             visible: dayCell.edge || dayArea.activeFocus
-                            color: dayCell.edge ? "#1E88E5" : "transparent"
+                            color: dayCell.edge ? Theme.blue : Theme.none
                             border.width: dayArea.activeFocus ? 2 : 0
-                            border.color: "#0D47A1"
+                            border.color: Theme.blueDeep
                         }
                         Label {
                             objectName: "dayNumber"
@@ -196,8 +188,8 @@ ColumnLayout {
                             anchors.centerIn: parent
                             visible: !dayCell.blank
                             text: dayCell.blank ? "" : Number(dayCell.isoDay.substring(8, 10))
-                            color: dayCell.edge ? "white" : dayCell.selectable ? Material.foreground : "#BDBDBD"
-                            font.pixelSize: 14
+                            color: dayCell.edge ? Theme.white : dayCell.selectable ? Material.foreground : Theme.textDisabled
+                            font.pixelSize: Theme.fontSmall
                         }
                         MouseArea {
                             id: dayArea

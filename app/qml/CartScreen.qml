@@ -24,31 +24,13 @@ Page {
         onMessageRequested: (text, kind) => MyApp.showMessage(text, kind)
     }
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Theme.pageBackground }
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        IconButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "arrow_back"
-            label: "Volver"
-            onClicked: MyApp.navigator.pop()
-        }
-        Label {
-            anchors.centerIn: parent
-            text: "Elegir Productos"
-            font.pixelSize: 20
-            font.bold: true
-        }
-    }
+    header: ScreenHeader { title: "Elegir Productos" }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: Theme.pageMargin
         spacing: 12
 
         OutlinedCommentField {
@@ -57,7 +39,7 @@ Page {
             Layout.fillWidth: true
             Layout.topMargin: 8
             label: "Comentario (opcional)"
-            labelBackground: "#FAFAFA"
+            labelBackground: Theme.pageBackground
         }
 
         ListView {
@@ -66,7 +48,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 8
+            spacing: Theme.spacingSmall
             bottomMargin: 88
             model: cartState.products
             ScrollBar.vertical: ScrollBar {}
@@ -81,54 +63,37 @@ Page {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: row.name + ", " + row.priceText + ", cantidad " + row.quantity
                 implicitHeight: 72
-                radius: 12
-                color: "white"
-                border.color: "#EEEEEE"
+                radius: Theme.radiusCard
+                color: Theme.white
+                border.color: Theme.cardBorder
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 12
                     anchors.rightMargin: 8
-                    spacing: 12
+                    spacing: Theme.spacing
                     Rectangle {
                         width: 40
                         height: 40
-                        radius: 10
+                        radius: Theme.radiusSquare
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: "#8E24AA" }
-                            GradientStop { position: 1; color: "#EC407A" }
+                            GradientStop { position: 0; color: Theme.purple }
+                            GradientStop { position: 1; color: Theme.pink }
                         }
-                        Icon { anchors.centerIn: parent; name: "shopping_cart"; color: "white"; size: 20 }
+                        Icon { anchors.centerIn: parent; name: "shopping_cart"; color: Theme.white; size: Theme.iconMedium }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
                         Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
-                        Label { text: row.priceText; color: "#616161" }
+                        Label { text: row.priceText; color: Theme.textSecondary }
                     }
-                    IconButton {
-                        objectName: "minusButton"
-                        iconName: "remove_circle_outline"
-                        iconColor: "#E53935"
-                        label: "Disminuir cantidad"
-                        Accessible.description: row.name
-                        onClicked: cartState._decrement(row.index)
-                    }
-                    Label {
-                        objectName: "quantityLabel"
-                        text: row.quantity
-                        font.pixelSize: 16
-                        font.bold: true
-                        horizontalAlignment: Text.AlignHCenter
-                        Layout.minimumWidth: 24
-                    }
-                    IconButton {
-                        objectName: "plusButton"
-                        iconName: "add_circle_outline"
-                        iconColor: "#43A047"
-                        label: "Aumentar cantidad"
-                        Accessible.description: row.name
-                        onClicked: cartState._increment(row.index)
+                    QuantityStepper {
+                        spacing: Theme.spacing
+                        quantity: row.quantity
+                        subject: row.name
+                        onDecreased: cartState._decrement(row.index)
+                        onIncreased: cartState._increment(row.index)
                     }
                 }
             }
@@ -140,8 +105,8 @@ Page {
         objectName: "saveSaleButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
-        radius: 16
+        anchors.margins: Theme.floatingMargin
+        radius: Theme.radiusFloating
         leftPadding: 20
         rightPadding: 24
         enabled: cartState.canSave
@@ -149,7 +114,6 @@ Page {
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
         Accessible.description: cartState.saving ? "Guardando" : ""
-        Accessible.onPressAction: saveButton.clicked()
         FocusRing { radiusOfRing: 18 }
         // Above the window's message bar while it shows, as the floating
         // buttons are, so that a save the bar reports failed can be retried.
@@ -166,29 +130,29 @@ Page {
         readonly property bool lit: enabled || cartState.saving
         background: Rectangle {
             implicitHeight: 56
-            radius: 16
-            color: saveButton.lit ? (saveButton.pressed ? "#F4511E" : "#FF7043") : "#E0E0E0"
+            radius: Theme.radiusFloating
+            color: saveButton.lit ? (saveButton.pressed ? Theme.coralPressed : Theme.coral) : Theme.divider
         }
         contentItem: RowLayout {
             spacing: 8
             Icon {
                 visible: !cartState.saving
                 name: "save"
-                color: saveButton.lit ? "white" : Material.hintTextColor
-                size: 20
+                color: saveButton.lit ? Theme.white : Material.hintTextColor
+                size: Theme.iconMedium
             }
             BusyIndicator {
                 objectName: "saveSaleBusy"
                 visible: cartState.saving
                 running: visible
-                Material.accent: "white"
+                Material.accent: Theme.white
                 Layout.preferredWidth: 20
                 Layout.preferredHeight: 20
                 padding: 0
             }
             Label {
                 text: saveButton.text
-                color: saveButton.lit ? "white" : Material.hintTextColor
+                color: saveButton.lit ? Theme.white : Material.hintTextColor
                 font.bold: true
             }
         }

@@ -70,7 +70,7 @@ Item {
     // find it as a button that does the same.
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.black
         opacity: 0.45 * root.position
         MouseArea {
             objectName: "drawerScrim"
@@ -93,8 +93,8 @@ Item {
         // Tab goes round the drawer's entries, never to the screen beneath.
         Component.onCompleted: TabFence.enclose(panel)
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#E3F2FD" }
-            GradientStop { position: 1.0; color: "#FFFFFF" }
+            GradientStop { position: 0.0; color: Theme.bluePale }
+            GradientStop { position: 1.0; color: Theme.white }
         }
 
         // Taps on empty parts of the panel must not reach the scrim.
@@ -120,8 +120,8 @@ Item {
                         anchors.fill: parent
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0.0; color: "#1E88E5" }
-                            GradientStop { position: 1.0; color: "#8E24AA" }
+                            GradientStop { position: 0.0; color: Theme.blue }
+                            GradientStop { position: 1.0; color: Theme.purple }
                         }
                     }
                     Image {
@@ -134,7 +134,7 @@ Item {
                     }
                     Rectangle {
                         anchors.fill: parent
-                        color: "black"
+                        color: Theme.black
                         opacity: 0.3
                         visible: picture.status === Image.Ready
                     }
@@ -148,8 +148,8 @@ Item {
                             objectName: "drawerHeaderTitle"
                             width: parent.width
                             text: drawerState.headerTitle
-                            color: "white"
-                            font.pixelSize: 28
+                            color: Theme.white
+                            font.pixelSize: Theme.fontScreenTitle
                             font.bold: true
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
@@ -158,7 +158,7 @@ Item {
                         Label {
                             text: drawerState.subtitle
                             color: Qt.rgba(1, 1, 1, 0.8)
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.fontSmall
                         }
                     }
                 }
@@ -184,7 +184,7 @@ Item {
                     x: 16
                     width: content.width - 32
                     height: 1
-                    color: "#CFD8DC"
+                    color: Theme.slateDivider
                 }
                 Item { width: 1; height: 16 }
 
@@ -193,8 +193,8 @@ Item {
                     x: 16
                     width: content.width - 32
                     height: contact.implicitHeight + 32
-                    radius: 12
-                    color: "#ECEFF1"
+                    radius: Theme.radiusCard
+                    color: Theme.slatePale
 
                     Column {
                         id: contact
@@ -205,14 +205,14 @@ Item {
                             spacing: 8
                             Icon {
                                 name: "info_outline"
-                                size: 20
-                                color: "#546E7A"
+                                size: Theme.iconMedium
+                                color: Theme.slateIcon
                             }
                             Label {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "Contacto"
                                 font.bold: true
-                                color: "#37474F"
+                                color: Theme.slateDark
                             }
                         }
                         AbstractButton {
@@ -224,14 +224,13 @@ Item {
                             // Named as it reads; what it does goes in the description.
                             Accessible.name: "Email"
                             Accessible.description: "Escribir un email de contacto"
-                            Accessible.onPressAction: emailLink.clicked()
-                            FocusRing { radiusOfRing: 4 }
+                            FocusRing { radiusOfRing: Theme.radiusSmall }
                             onClicked: drawerState.launchEmail()
                             contentItem: Label {
                                 text: "Email"
-                                color: "#1E88E5"
+                                color: Theme.blue
                                 font.underline: true
-                                font.pixelSize: 15
+                                font.pixelSize: Theme.fontBody
                             }
                         }
                     }

@@ -54,7 +54,7 @@ Popup {
     // Enter presses the focused button, as in the dialogs; on a day it picks the day.
     FocusedButtonShortcut { focusItem: root.visible ? calendar.Window.activeFocusItem : null }
 
-    background: Rectangle { color: "white" }
+    background: Rectangle { color: Theme.white }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -62,7 +62,7 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 128
-            color: "#1E88E5"
+            color: Theme.blue
             RowLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -70,10 +70,8 @@ Popup {
                 anchors.margins: 4
                 ToolButton {
                     objectName: "pickerCloseButton"
-                    contentItem: Icon { name: "close"; color: "white" }
+                    contentItem: Icon { name: "close"; color: Theme.white }
                     Accessible.name: "Cerrar"
-                    // A screen reader's "press" (the toolkit leaves it unhandled).
-                    Accessible.onPressAction: clicked()
                     onClicked: root.close()
                 }
                 Item { Layout.fillWidth: true }
@@ -82,9 +80,8 @@ Popup {
                     flat: true
                     text: "Guardar"
                     enabled: rangeSelection.canSave
-                    Material.foreground: "white"
+                    Material.foreground: Theme.white
                     Accessible.name: "Guardar"
-                    Accessible.onPressAction: clicked()
                     onClicked: root.save()
                 }
             }
@@ -96,15 +93,15 @@ Popup {
                 spacing: 6
                 Label {
                     text: "Seleccionar intervalo"
-                    color: "white"
+                    color: Theme.white
                     opacity: 0.8
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontCaption
                 }
                 Label {
                     objectName: "pickerSelectionText"
                     text: rangeSelection.selectionText
-                    color: "white"
-                    font.pixelSize: 24
+                    color: Theme.white
+                    font.pixelSize: Theme.fontPickedDay
                 }
             }
         }

@@ -13,7 +13,7 @@ import Quilvo
 // (or Enter, which first chooses the focused day) emits
 // dayPicked("yyyy-MM-dd") and closes; "Cancelar" or Escape closes without a
 // result.
-Dialog {
+DialogFrame {
     id: root
 
     property alias firstIsoDay: daySelection.firstIsoDay
@@ -33,27 +33,20 @@ Dialog {
             accept()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 360, 380)
     height: Math.min(parent ? parent.height - 32 : 600, 620)
     // Drawn by the header below; the title names the dialog for screen readers.
     title: "Seleccionar fecha"
-    modal: true
-    focus: true
     padding: 0
     topPadding: 0
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Material.accent: Material.Blue
     Material.primary: Material.Blue
 
     DaySelection { id: daySelection }
 
-    background: Rectangle { color: "white"; radius: 8; border.color: "#E0E0E0" }
-
     header: Rectangle {
         implicitHeight: 104
-        color: "#1E88E5"
+        color: Theme.blue
         radius: 8
         // Square lower corners under the rounded upper ones.
         Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 8; color: parent.color }
@@ -65,15 +58,15 @@ Dialog {
             spacing: 6
             Label {
                 text: "Seleccionar fecha"
-                color: "white"
+                color: Theme.white
                 opacity: 0.8
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontCaption
             }
             Label {
                 objectName: "dayPickerSelectionText"
                 text: daySelection.selectionText
-                color: "white"
-                font.pixelSize: 24
+                color: Theme.white
+                font.pixelSize: Theme.fontPickedDay
             }
         }
     }
@@ -84,17 +77,15 @@ Dialog {
         selection: daySelection
     }
 
-    footer: DialogButtons {
-        id: buttons
+    buttons: [
         Button {
             id: cancelButton
             objectName: "dayPickerCancelButton"
             text: "Cancelar"
             flat: true
             Accessible.name: "Cancelar"
-            Accessible.onPressAction: cancelButton.clicked()
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-        }
+        },
         Button {
             id: acceptButton
             objectName: "dayPickerAcceptButton"
@@ -102,18 +93,17 @@ Dialog {
             flat: true
             enabled: daySelection.canSave
             Accessible.name: "Aceptar"
-            Accessible.onPressAction: acceptButton.clicked()
             // Enabled only with a day chosen. The accept role puts it on the
             // right of "Cancelar", as in the screen's other dialogs.
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
-    }
+    ]
     onAccepted: dayPicked(daySelection.selectedIsoDay)
     onRejected: close()
     // Enter on a day chooses it and accepts; on a button it presses the button.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: root.opened && !buttons.pressesFocusedButton
+        enabled: root.opened && !root.pressesFocusedButton
         onActivated: {
             calendar.pickFocusedDay()
             root.acceptDay()

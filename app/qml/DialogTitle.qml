@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Quilvo
 
 // A dialog's title drawn as plain text: the toolkit's own title fills a strip
 // of its own, which would cut the frame that the dialog's background draws.
@@ -10,6 +11,6 @@ Label {
     padding: 24
     bottomPadding: 0
     font.bold: true
-    font.pixelSize: 16
+    font.pixelSize: Theme.fontEmphasis
     elide: Label.ElideRight
 }

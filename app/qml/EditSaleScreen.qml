@@ -7,9 +7,10 @@ import Quilvo
 // The edit-sale screen (route "/edit_sale"): the summary card (day, comment,
 // totals), one card per line with minus / quantity / plus / bin, the empty
 // state, the stacked floating buttons "Agregar" and "Guardar", the
-// add-product dialog, the day picker and the delete confirmation. The
-// working copy and its rules live in EditSaleScreenState; the route hands in
-// {"sale": <record>} as `routeArguments`.
+// add-product dialog (AddProductDialog), the day picker and the delete
+// confirmation (DeleteSaleDialog). The working copy and its rules live in
+// EditSaleScreenState; the route hands in {"sale": <record>} as
+// `routeArguments`.
 Page {
     id: root
     objectName: "editSaleScreen"
@@ -45,33 +46,14 @@ Page {
         onActivated: MyApp.navigator.pop()
     }
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Theme.pageBackground }
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        height: 64
-        IconButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "arrow_back"
-            label: "Volver"
-            onClicked: MyApp.navigator.pop()
-        }
-        Label {
-            anchors.centerIn: parent
-            text: "Editar Venta"
-            font.pixelSize: 22
-            font.bold: true
-        }
+    header: ScreenHeader {
+        title: "Editar Venta"
         IconButton {
             objectName: "deleteSaleButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             iconName: "delete"
-            iconColor: "#E53935"
+            iconColor: Theme.red
             label: "Eliminar venta"
             enabled: !editState.saving
             onClicked: root._deleteSale()
@@ -82,7 +64,7 @@ Page {
     component SummaryRow: RowLayout {
         property string label
         Layout.fillWidth: true
-        Label { text: parent.label; font.bold: true; font.pixelSize: 15 }
+        Label { text: parent.label; font.bold: true; font.pixelSize: Theme.fontBody }
         Item { Layout.fillWidth: true }
     }
 
@@ -97,9 +79,9 @@ Page {
             objectName: "summaryCard"
             Layout.fillWidth: true
             implicitHeight: summary.implicitHeight + 32
-            radius: 12
-            color: "white"
-            border.color: "#EEEEEE"
+            radius: Theme.radiusCard
+            color: Theme.white
+            border.color: Theme.cardBorder
             ColumnLayout {
                 id: summary
                 anchors.fill: parent
@@ -116,17 +98,16 @@ Page {
                         rightPadding: 12
                         Accessible.role: Accessible.Button
                         Accessible.name: "Fecha de la venta: " + editState.saleDayText + ". Cambiar fecha"
-                        Accessible.onPressAction: dayBox.clicked()
                         background: Rectangle {
-                            radius: 8
-                            color: dayBox.down ? "#E3F2FD" : "white"
-                            border.color: dayBox.activeFocus ? "#1E88E5" : "#BDBDBD"
+                            radius: Theme.radiusControl
+                            color: dayBox.down ? Theme.bluePale : Theme.white
+                            border.color: dayBox.activeFocus ? Theme.blue : Theme.outline
                             border.width: dayBox.activeFocus ? 2 : 1
                         }
                         contentItem: RowLayout {
                             spacing: 6
-                            Icon { name: "calendar_today"; size: 18; color: "#1E88E5" }
-                            Label { objectName: "saleDayText"; text: editState.saleDayText; font.pixelSize: 15 }
+                            Icon { name: "calendar_today"; size: Theme.iconSmall; color: Theme.blue }
+                            Label { objectName: "saleDayText"; text: editState.saleDayText; font.pixelSize: Theme.fontBody }
                         }
                         onClicked: root._selectDate()
                         Keys.onReturnPressed: root._selectDate()
@@ -139,7 +120,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
                     label: "Comentario"
-                    labelBackground: "white"
+                    labelBackground: Theme.white
                     text: editState.comment
                     onTextChanged: editState.comment = text
                 }
@@ -149,9 +130,9 @@ Page {
                     Label {
                         objectName: "revenueText"
                         text: editState.totalRevenueText
-                        color: "#43A047"
+                        color: Theme.green
                         font.bold: true
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.fontEmphasis
                     }
                 }
                 SummaryRow {
@@ -159,9 +140,9 @@ Page {
                     Label {
                         objectName: "profitText"
                         text: editState.totalProfitText
-                        color: "#1E88E5"
+                        color: Theme.blue
                         font.bold: true
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.fontEmphasis
                     }
                 }
             }
@@ -174,9 +155,9 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 8
+            spacing: Theme.spacingSmall
             // Room to scroll the last line above the floating buttons, risen or not.
-            bottomMargin: fabs.height + fabs.anchors.bottomMargin + 24 + saveFab.messageBarLift
+            bottomMargin: fabs.height + fabs.anchors.bottomMargin + Theme.spacingSection + saveFab.messageBarLift
             model: editState.items
             // A line whose button takes the focus scrolls clear of the floating buttons.
             Connections {
@@ -203,55 +184,36 @@ Page {
                 objectName: "lineCard_" + index
                 width: ListView.view.width
                 implicitHeight: 64
-                radius: 12
-                color: "white"
-                border.color: "#EEEEEE"
+                radius: Theme.radiusCard
+                color: Theme.white
+                border.color: Theme.cardBorder
                 Accessible.role: Accessible.ListItem
                 Accessible.name: productName + ", cantidad " + quantity
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 16
                     anchors.rightMargin: 8
-                    spacing: 4
+                    spacing: Theme.spacingTiny
                     Label {
                         Layout.fillWidth: true
                         text: line.productName
                         font.bold: true
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.fontBody
                         elide: Text.ElideRight
                     }
-                    IconButton {
-                        objectName: "minusButton"
-                        iconName: "remove_circle_outline"
-                        iconColor: "#E53935"
-                        label: "Disminuir cantidad de " + line.productName
-                        onClicked: editState._decrementQuantity(line.index)
-                    }
-                    Rectangle {
-                        implicitWidth: Math.max(40, quantityLabel.implicitWidth + 16)
-                        implicitHeight: 32
-                        radius: 8
-                        border.color: "#BDBDBD"
-                        Label {
-                            id: quantityLabel
-                            objectName: "quantityLabel"
-                            anchors.centerIn: parent
-                            text: line.quantity
-                            font.bold: true
-                            font.pixelSize: 15
-                        }
-                    }
-                    IconButton {
-                        objectName: "plusButton"
-                        iconName: "add_circle_outline"
-                        iconColor: "#43A047"
-                        label: "Aumentar cantidad de " + line.productName
-                        onClicked: editState._incrementQuantity(line.index)
+                    QuantityStepper {
+                        spacing: Theme.spacingTiny
+                        boxed: true
+                        quantity: line.quantity
+                        decreaseLabel: "Disminuir cantidad de " + line.productName
+                        increaseLabel: "Aumentar cantidad de " + line.productName
+                        onDecreased: editState._decrementQuantity(line.index)
+                        onIncreased: editState._incrementQuantity(line.index)
                     }
                     IconButton {
                         objectName: "removeButton"
                         iconName: "delete"
-                        iconColor: "#E53935"
+                        iconColor: Theme.red
                         label: "Quitar " + line.productName
                         onClicked: editState._removeItem(line.index)
                     }
@@ -271,13 +233,13 @@ Page {
                 OutlinedCartIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 80
-                    color: "#BDBDBD"
+                    color: Theme.outline
                 }
                 Label {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "No hay productos en esta venta"
-                    color: "#757575"
-                    font.pixelSize: 17
+                    color: Theme.textHint
+                    font.pixelSize: Theme.fontEmpty
                 }
                 Button {
                     id: emptyAddButton
@@ -285,18 +247,17 @@ Page {
                     anchors.horizontalCenter: parent.horizontalCenter
                     font.capitalization: Font.MixedCase
                     Accessible.name: "Agregar Producto"
-                    Accessible.onPressAction: emptyAddButton.clicked()
                     // Drawn by hand: the toolkit's raised fill is see-through
                     // under the software renderer.
                     background: Rectangle {
                         implicitHeight: 44
-                        radius: 8
-                        color: emptyAddButton.down ? "#F4511E" : "#FF7043"
+                        radius: Theme.radiusControl
+                        color: emptyAddButton.down ? Theme.coralPressed : Theme.coral
                     }
                     contentItem: RowLayout {
                         spacing: 8
-                        Icon { name: "add"; color: "white"; size: 20 }
-                        Label { text: "Agregar Producto"; color: "white"; font.bold: true }
+                        Icon { name: "add"; color: Theme.white; size: Theme.iconMedium }
+                        Label { text: "Agregar Producto"; color: Theme.white; font.bold: true }
                     }
                     onClicked: editState._addNewItem()
                 }
@@ -320,11 +281,10 @@ Page {
             leftPadding: 18
             rightPadding: 22
             Accessible.name: fab.label
-            Accessible.onPressAction: fabButton.clicked()
             contentItem: RowLayout {
                 spacing: 8
-                Icon { name: fab.iconName; color: "white"; size: 22 }
-                Label { text: fab.label; color: "white"; font.bold: true; font.pixelSize: 15 }
+                Icon { name: fab.iconName; color: Theme.white; size: Theme.iconLarge }
+                Label { text: fab.label; color: Theme.white; font.bold: true; font.pixelSize: Theme.fontBody }
             }
             onClicked: fab.clicked()
         }
@@ -334,7 +294,7 @@ Page {
         id: fabs
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: Theme.floatingMargin
         spacing: 16
         WideFab {
             objectName: "addItemFab"
@@ -355,195 +315,13 @@ Page {
         }
     }
 
-    // Drawn by hand: the Material elevation effect needs a GPU, and the
-    // software renderer would leave a dialog's body see-through.
-    component DialogBackground: Rectangle {
-        color: "white"
-        radius: 8
-        border.color: "#E0E0E0"
-    }
-
-    Dialog {
+    AddProductDialog {
         id: addDialog
-        objectName: "addProductDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 420)
-        modal: true
-        focus: true
-        title: "Agregar Producto"
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: DialogBackground {}
-        header: DialogTitle { text: addDialog.title }
-        onOpened: productCombo.forceActiveFocus()
-
-        ColumnLayout {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            spacing: 12
-            Label { text: "Producto"; font.pixelSize: 12; color: "#757575" }
-            ComboBox {
-                id: productCombo
-                objectName: "productCombo"
-                Layout.fillWidth: true
-                model: editState.productChoices
-                currentIndex: editState.dialogProductIndex
-                onActivated: (index) => editState.dialogProductIndex = index
-                Accessible.name: "Producto"
-                Accessible.description: displayText
-                // A screen reader's "press" opens the list; its entries are pressed in turn.
-                Accessible.onPressAction: productCombo.popup.open()
-                // Drawn by hand, as the dialogs are: the software renderer
-                // would leave the toolkit's list see-through over the dialog.
-                popup.background: Rectangle {
-                    color: "white"
-                    radius: 4
-                    border.color: "#E0E0E0"
-                }
-                // Shown as text, not as the toolkit's read-only field, which
-                // screen readers would offer as an unnamed entry.
-                contentItem: Label {
-                    leftPadding: 12
-                    text: productCombo.displayText
-                    font: productCombo.font
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
-                }
-                delegate: ItemDelegate {
-                    id: choice
-                    required property int index
-                    required property string modelData
-                    width: ListView.view ? ListView.view.width : implicitWidth
-                    text: modelData
-                    font.capitalization: Font.MixedCase
-                    highlighted: productCombo.highlightedIndex === index
-                    Accessible.name: modelData
-                    Accessible.onPressAction: choice.clicked()
-                }
-            }
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 16
-                RoundButton {
-                    id: dialogMinus
-                    objectName: "dialogMinusButton"
-                    enabled: editState.dialogQuantity > 1
-                    contentItem: Icon { name: "remove"; color: enabled ? "#E53935" : "#BDBDBD" }
-                    Accessible.name: "Disminuir cantidad"
-                    Accessible.onPressAction: dialogMinus.clicked()
-                    onClicked: editState.dialogDecrement()
-                }
-                Label {
-                    objectName: "dialogQuantityLabel"
-                    text: editState.dialogQuantity
-                    font.pixelSize: 26
-                    font.bold: true
-                    Layout.minimumWidth: 40
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                RoundButton {
-                    id: dialogPlus
-                    objectName: "dialogPlusButton"
-                    contentItem: Icon { name: "add"; color: "#43A047" }
-                    Accessible.name: "Aumentar cantidad"
-                    Accessible.onPressAction: dialogPlus.clicked()
-                    onClicked: editState.dialogIncrement()
-                }
-            }
-        }
-
-        footer: DialogButtons {
-            id: addButtons
-            Button {
-                id: dialogCancel
-                objectName: "dialogCancelButton"
-                text: "Cancelar"
-                flat: true
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Cancelar"
-                Accessible.onPressAction: dialogCancel.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                id: dialogAdd
-                objectName: "dialogAddButton"
-                text: "Agregar"
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Agregar"
-                Accessible.onPressAction: dialogAdd.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: dialogAdd.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                background: Rectangle {
-                    implicitHeight: 40
-                    implicitWidth: 96
-                    radius: 8
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#FF9800" }
-                        GradientStop { position: 1; color: "#F44336" }
-                    }
-                    border.width: dialogAdd.activeFocus ? 2 : 0
-                    border.color: "#BF360C"
-                }
-            }
-        }
-        onAccepted: editState.addDialogProduct()
-        // Enter adds, as "Agregar" does, unless it presses a focused button; Escape closes.
-        Shortcut {
-            sequences: ["Return", "Enter"]
-            enabled: addDialog.opened && !productCombo.popup.visible && !addButtons.pressesFocusedButton
-            onActivated: addDialog.accept()
-        }
+        editState: editState
     }
 
-    Dialog {
+    DeleteSaleDialog {
         id: deleteDialog
-        objectName: "deleteDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 420)
-        modal: true
-        focus: true
-        title: "Eliminar Venta"
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: DialogBackground {}
-        header: DialogTitle { text: deleteDialog.title }
-
-        contentItem: Label {
-            text: "¿Estás seguro de que quieres eliminar esta venta?"
-            wrapMode: Text.Wrap
-        }
-
-        footer: DialogButtons {
-            Button {
-                id: deleteCancel
-                objectName: "deleteCancelButton"
-                text: "Cancelar"
-                flat: true
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Cancelar"
-                Accessible.onPressAction: deleteCancel.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                id: confirmDelete
-                objectName: "deleteConfirmButton"
-                text: "Eliminar"
-                font.capitalization: Font.MixedCase
-                Accessible.name: "Eliminar"
-                Accessible.onPressAction: confirmDelete.clicked()
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label { text: confirmDelete.text; color: "white"; font.bold: true; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
-                background: Rectangle {
-                    implicitHeight: 40
-                    implicitWidth: 96
-                    radius: 8
-                    color: confirmDelete.down ? "#C62828" : "#E53935"
-                    border.width: confirmDelete.activeFocus ? 2 : 0
-                    border.color: "#7F0000"
-                }
-            }
-        }
         onAccepted: editState.confirmDelete()
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quilvo
 
 // The decoration behind the floating buttons: a rounded rectangle (radius 16)
 // with a gradient from orange (top left) to pink (bottom right) and a soft
@@ -19,10 +20,10 @@ Item {
     Accessible.name: "Fondo del botón flotante"
 
     default property alias content: holder.data
-    readonly property int radius: 16
-    readonly property color startColor: "#FFA726"
-    readonly property color endColor: "#EC407A"
-    readonly property color shadowColor: Qt.rgba(1.0, 0x98 / 255, 0.0, 0.3)   // FF9800 at 30 %
+    readonly property int radius: Theme.radiusFloating
+    readonly property color startColor: Theme.orangeSoft
+    readonly property color endColor: Theme.pink
+    readonly property color shadowColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.3)
     readonly property int shadowOffsetY: 6
     readonly property int shadowBlur: 12
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Quilvo
 
 // The keyboard focus mark: a blue frame around its parent while the parent
 // has focus from the keyboard (Tab, Ctrl+F, ...). Place it inside a control:
@@ -9,15 +10,15 @@ import QtQuick
 Rectangle {
     objectName: "focusRing"
     property bool shown: parent && parent.visualFocus === true
-    property real radiusOfRing: 8
+    property real radiusOfRing: Theme.radiusControl
 
     anchors.fill: parent
     anchors.margins: -2
     z: 100
     radius: radiusOfRing
-    color: "transparent"
+    color: Theme.none
     border.width: 2
-    border.color: "#1E88E5"
+    border.color: Theme.blue
     visible: shown
     // Drawing only: the control it frames carries the name, and screen
     // readers pass over the ring; the name only labels it in inspection tools.

@@ -6,7 +6,7 @@ import Quilvo
 // icon font built into the program.
 Text {
     property string name
-    property real size: 24
+    property real size: Theme.icon
 
     text: name
     font.family: MyApp.iconFont

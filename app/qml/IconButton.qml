@@ -19,8 +19,6 @@ ToolButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
-    // A screen reader's "press" (the toolkit leaves it unhandled).
-    Accessible.onPressAction: control.clicked()
 
     // The tip hides once the focus moves (a screen pushed, the drawer open):
     // the pointer is still over the button, but the button is no longer what

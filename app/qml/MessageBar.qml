@@ -69,7 +69,7 @@ Item {
         anchors.margins: root.floating ? 16 : 0
         height: Math.max(48, row.implicitHeight + 28)
         radius: root.withIcon ? 12 : (root.floating ? 4 : 0)
-        color: root.kind === "success" ? "#43A047" : root.floating ? "#E53935" : "#323232"
+        color: root.kind === "success" ? Theme.green : root.floating ? Theme.red : Theme.messageNeutral
         opacity: shown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
@@ -85,15 +85,15 @@ Item {
                 objectName: "messageBarIcon"
                 visible: root.withIcon
                 name: root.kind === "success" ? "check_circle" : "error"
-                color: "white"
-                size: 22
+                color: Theme.white
+                size: Theme.iconLarge
             }
             Label {
                 objectName: "messageBarText"
                 Layout.fillWidth: true
                 text: root.text
-                color: "white"
-                font.pixelSize: 15
+                color: Theme.white
+                font.pixelSize: Theme.fontBody
                 wrapMode: Text.Wrap
             }
             ToolButton {
@@ -104,16 +104,15 @@ Item {
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: root.undo()
                 contentItem: Label {
                     text: undoButton.text
-                    color: "white"
-                    font.pixelSize: 15
+                    color: Theme.white
+                    font.pixelSize: Theme.fontBody
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                FocusRing { radiusOfRing: 4 }
+                FocusRing { radiusOfRing: Theme.radiusSmall }
                 onClicked: root.undo()
             }
         }

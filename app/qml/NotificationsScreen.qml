@@ -30,28 +30,9 @@ Page {
     // The text takes Esc before the shortcut sees it.
     Keys.onEscapePressed: MyApp.navigator.pop()
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Theme.pageBackground }
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        height: 64
-        IconButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "arrow_back"
-            label: "Volver"
-            onClicked: MyApp.navigator.pop()
-        }
-        Label {
-            anchors.centerIn: parent
-            text: "Novedades"
-            font.pixelSize: 28
-            font.bold: true
-        }
-    }
+    header: ScreenHeader { title: "Novedades" }
 
     BusyIndicator {
         objectName: "newsSpinner"
@@ -67,9 +48,9 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 820)
         height: Math.min(parent.height - 32, document.implicitHeight + 2 * 16)
-        radius: 12
-        color: "white"
-        border.color: "#EEEEEE"
+        radius: Theme.radiusCard
+        color: Theme.white
+        border.color: Theme.cardBorder
 
         Flickable {
             id: scroller
@@ -94,8 +75,8 @@ Page {
                 wrapMode: TextEdit.Wrap
                 color: Material.foreground
                 selectionColor: Material.accentColor
-                selectedTextColor: "white"
-                font.pixelSize: 15
+                selectedTextColor: Theme.white
+                font.pixelSize: Theme.fontBody
                 activeFocusOnTab: true
                 // Read out as what it shows, as a label is; the app bar names the screen.
                 Accessible.role: Accessible.StaticText

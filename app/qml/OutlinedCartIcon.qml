@@ -1,12 +1,13 @@
 import QtQuick
+import Quilvo
 
 // A shopping cart drawn in outline (handle, basket and two wheels as strokes),
 // for the places that want the outlined look: the icon font only has the
 // filled glyph. Square, `size` wide, stroked in `color`.
 Canvas {
     id: root
-    property real size: 24
-    property color color: "black"
+    property real size: Theme.icon
+    property color color: Theme.black
 
     implicitWidth: size
     implicitHeight: size

@@ -9,11 +9,11 @@ import Quilvo
 // text is typed, which a placeholder would not. `labelBackground` is the
 // colour behind the field, drawn under the label to cut the frame.
 //
-//   OutlinedCommentField { label: "Comentario"; labelBackground: "white"; text: ... }
+//   OutlinedCommentField { label: "Comentario"; labelBackground: Theme.white; text: ... }
 FocusScope {
     id: root
     property string label
-    property color labelBackground: "#FAFAFA"
+    property color labelBackground: Theme.pageBackground
     property alias text: field.text
 
     implicitHeight: scroll.height
@@ -41,10 +41,10 @@ FocusScope {
             Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
         }
         background: Rectangle {
-            radius: 4
-            color: "white"
+            radius: Theme.radiusSmall
+            color: Theme.white
             border.width: field.activeFocus ? 2 : 1
-            border.color: field.activeFocus ? Material.accentColor : "#9E9E9E"
+            border.color: field.activeFocus ? Material.accentColor : Theme.fieldOutline
         }
     }
     FontMetrics {
@@ -58,8 +58,8 @@ FocusScope {
         leftPadding: 4
         rightPadding: 4
         text: root.label
-        font.pixelSize: 12
-        color: field.activeFocus ? Material.accentColor : "#757575"
+        font.pixelSize: Theme.fontCaption
+        color: field.activeFocus ? Material.accentColor : Theme.textHint
         background: Rectangle { color: root.labelBackground }
     }
 }

@@ -10,24 +10,9 @@ Page {
     Accessible.name: title
     property var routeArguments
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.elevation: 0
-        IconButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            visible: MyApp.navigator.depth > 1
-            iconName: "arrow_back"
-            label: "Volver"
-            onClicked: MyApp.navigator.pop()
-        }
-        Label {
-            anchors.centerIn: parent
-            text: root.title
-            font.pixelSize: 28
-            font.bold: true
-        }
+    header: ScreenHeader {
+        title: root.title
+        backShown: MyApp.navigator.depth > 1
     }
 
     Keys.onEscapePressed: if (MyApp.navigator.depth > 1) MyApp.navigator.pop()
@@ -37,6 +22,6 @@ Page {
         anchors.centerIn: parent
         text: "Próximamente"
         color: Material.hintTextColor
-        font.pixelSize: 18
+        font.pixelSize: Theme.fontLarge
     }
 }

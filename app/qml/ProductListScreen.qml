@@ -23,35 +23,16 @@ Page {
         onDialogRequested: productDialog.open()
     }
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Theme.pageBackground }
 
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        height: 64
-        IconButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "arrow_back"
-            label: "Volver"
-            onClicked: MyApp.navigator.pop()
-        }
-        Label {
-            anchors.centerIn: parent
-            text: "Productos"
-            font.pixelSize: 28
-            font.bold: true
-        }
-    }
+    header: ScreenHeader { title: "Productos" }
 
     Label {
         objectName: "emptyLabel"
         anchors.centerIn: parent
         visible: productsState.empty
         text: "No hay productos"
-        font.pixelSize: 18
+        font.pixelSize: Theme.fontLarge
         color: Material.hintTextColor
     }
 
@@ -59,10 +40,10 @@ Page {
         id: list
         objectName: "productList"
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: Theme.pageMargin
         visible: !productsState.empty
         clip: true
-        spacing: 8
+        spacing: Theme.spacingSmall
         bottomMargin: 88
         model: productsState.products
         ScrollBar.vertical: ScrollBar {}
@@ -76,9 +57,9 @@ Page {
             Accessible.role: Accessible.ListItem
             Accessible.name: row.name + ", " + row.priceText
             implicitHeight: 68
-            radius: 12
-            color: "white"
-            border.color: "#EEEEEE"
+            radius: Theme.radiusCard
+            color: Theme.white
+            border.color: Theme.cardBorder
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 16
@@ -87,12 +68,12 @@ Page {
                     Layout.fillWidth: true
                     spacing: 2
                     Label { Layout.fillWidth: true; text: row.name; font.bold: true; elide: Text.ElideRight }
-                    Label { text: row.priceText; color: "#616161" }
+                    Label { text: row.priceText; color: Theme.textSecondary }
                 }
                 IconButton {
                     objectName: "editButton"
                     iconName: "edit"
-                    iconColor: "#1E88E5"
+                    iconColor: Theme.blue
                     label: "Editar producto"
                     Accessible.description: row.name
                     onClicked: productsState._addOrEditProduct(row.index)
@@ -100,7 +81,7 @@ Page {
                 IconButton {
                     objectName: "deleteButton"
                     iconName: "delete"
-                    iconColor: "#E53935"
+                    iconColor: Theme.red
                     label: "Eliminar producto"
                     Accessible.description: row.name
                     onClicked: productsState._deleteProduct(row.index)
@@ -113,7 +94,7 @@ Page {
         objectName: "addProductFab"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: Theme.floatingMargin
         width: 56
         height: 56
         IconButton {
@@ -121,30 +102,20 @@ Page {
             anchors.fill: parent
             background: null
             iconName: "add"
-            iconColor: "white"
+            iconColor: Theme.white
             label: "Agregar producto"
             onClicked: productsState._addOrEditProduct(-1)
         }
     }
 
     // No cancel button: a click outside closes it and stores nothing.
-    Dialog {
+    DialogFrame {
         id: productDialog
         objectName: "productDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 400)
-        modal: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        maximumWidth: 400
+        // The fields take the keyboard focus themselves.
+        focus: false
         title: productsState.dialogTitle
-        // Drawn by hand: the Material elevation effect needs a GPU, and the
-        // software renderer would leave the dialog's body see-through.
-        background: Rectangle {
-            color: "white"
-            radius: 4
-            border.color: "#E0E0E0"
-        }
-        header: DialogTitle { text: productDialog.title }
 
         onAboutToShow: {
             nameField.text = productsState.dialogName
@@ -161,8 +132,8 @@ Page {
             // (Qt 6.4's Material text fields have no floating label).
             Label {
                 text: "Nombre"
-                font.pixelSize: 12
-                color: "#757575"
+                font.pixelSize: Theme.fontCaption
+                color: Theme.textHint
             }
             TextField {
                 id: nameField
@@ -173,8 +144,8 @@ Page {
             }
             Label {
                 text: "Precio"
-                font.pixelSize: 12
-                color: "#757575"
+                font.pixelSize: Theme.fontCaption
+                color: Theme.textHint
             }
             TextField {
                 id: priceField
@@ -186,8 +157,8 @@ Page {
             }
             Label {
                 text: "Costo"
-                font.pixelSize: 12
-                color: "#757575"
+                font.pixelSize: Theme.fontCaption
+                color: Theme.textHint
             }
             TextField {
                 id: costField
@@ -199,18 +170,13 @@ Page {
             }
         }
 
-        footer: DialogButtons {
-            Button {
-                id: dialogActionButton
+        buttons: [
+            DialogButton {
                 objectName: "dialogActionButton"
-                Accessible.name: text
-                Accessible.onPressAction: dialogActionButton.clicked()
                 text: productsState.dialogActionText
-                flat: true
-                font.capitalization: Font.MixedCase
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
-        }
+        ]
         onAccepted: productsState.submitProductDialog(nameField.text, priceField.text, costField.text)
         onClosed: list.forceActiveFocus()
     }

@@ -8,14 +8,14 @@ import Quilvo
 // report) or error (red icon, title "Error en Restauración"). One "OK"
 // button; with `resetOnOk` it resets the navigation, otherwise it only
 // closes. A click outside or Esc closes it without any action.
-Dialog {
+DialogFrame {
     id: root
     property bool success: true
     property string titleText
     property string message
     property bool resetOnOk: false
 
-    readonly property color accent: success ? "#43A047" : "#E53935"
+    readonly property color accent: success ? Theme.green : Theme.red
 
     function show(isSuccess, title, text, reset) {
         success = isSuccess
@@ -27,18 +27,9 @@ Dialog {
 
     // Drawn by the header below; the title names the dialog for screen readers.
     title: titleText
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 480, 560)
+    maximumWidth: 560
+    frameRadius: Theme.radiusSection
     height: Math.min(parent ? parent.height - 48 : 560, implicitHeight)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    background: Rectangle {
-        color: "white"
-        radius: 20
-        border.color: "#E0E0E0"
-    }
 
     header: RowLayout {
         spacing: 12
@@ -47,8 +38,8 @@ Dialog {
             Layout.topMargin: 20
             width: 40
             height: 40
-            radius: 10
-            color: root.success ? "#E8F5E9" : "#FFEBEE"
+            radius: Theme.radiusSquare
+            color: root.success ? Theme.greenPale : Theme.redPale
             Icon {
                 anchors.centerIn: parent
                 name: root.success ? "check_circle" : "error"
@@ -61,7 +52,7 @@ Dialog {
             Layout.fillWidth: true
             text: root.titleText
             color: root.accent
-            font.pixelSize: 18
+            font.pixelSize: Theme.fontLarge
             font.bold: true
             wrapMode: Text.Wrap
         }
@@ -95,18 +86,17 @@ Dialog {
             text: "OK"
             Accessible.role: Accessible.Button
             Accessible.name: "OK"
-            Accessible.onPressAction: okButton.clicked()
             background: Rectangle {
                 implicitWidth: 88
                 implicitHeight: 40
-                radius: 10
+                radius: Theme.radiusSquare
                 color: root.accent
                 border.width: okButton.visualFocus ? 2 : 0
                 border.color: Qt.darker(root.accent, 1.5)
             }
             contentItem: Label {
                 text: okButton.text
-                color: "white"
+                color: Theme.white
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -117,5 +107,5 @@ Dialog {
             }
         }
     }
-    onOpened: footer.contentChildren[0].forceActiveFocus()
+    onOpened: okButton.forceActiveFocus()
 }

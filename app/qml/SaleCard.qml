@@ -15,7 +15,10 @@ SwipeDelegate {
     required property int index
     required property string saleId
     required property var itemLines
+    required property var itemNames
+    required property var itemQuantities
     required property string moreItems
+    required property string spokenText
     required property string comment
     required property string dateText
     required property string revenueText
@@ -23,8 +26,8 @@ SwipeDelegate {
     signal deleted(string saleId)
 
     // Colour pairs for the bag square, by position; the first colour also draws the amount.
-    readonly property color firstColour: ["#1E88E5", "#43A047", "#FB8C00", "#8E24AA"][((index % 4) + 4) % 4]
-    readonly property color secondColour: ["#42A5F5", "#9CCC65", "#FF7043", "#EC407A"][((index % 4) + 4) % 4]
+    readonly property color firstColour: [Theme.blue, Theme.green, Theme.orange, Theme.purple][((index % 4) + 4) % 4]
+    readonly property color secondColour: [Theme.blueLight, Theme.greenLight, Theme.coral, Theme.pink][((index % 4) + 4) % 4]
 
     objectName: "saleCard_" + index
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -75,40 +78,34 @@ SwipeDelegate {
     // A screen reader's "Eliminar" does what Delete does.
     readonly property var accessibleActions: ["Eliminar"]
     function doAccessibleAction(name) { if (name === "Eliminar") card.deleted(card.saleId) }
-    FocusRing { radiusOfRing: 12; anchors.topMargin: card.topInset - 2; anchors.bottomMargin: card.bottomInset - 2 }
+    FocusRing { radiusOfRing: Theme.radiusCard; anchors.topMargin: card.topInset - 2; anchors.bottomMargin: card.bottomInset - 2 }
 
     // A screen reader reads the card as one sentence: date, lines, total.
-    readonly property string spokenText: {
-        const further = card.moreItems.replace(/[^0-9]/g, "")
-        const lines = card.itemLines.join(", ") + (further !== "" ? " y " + further + " más" : "")
-        return "Venta del " + card.dateText + ": " + lines + "; total " + card.revenueText + "."
-    }
     Accessible.role: Accessible.ListItem
-    Accessible.name: spokenText
+    Accessible.name: card.spokenText
     Accessible.description: card.comment
-    Accessible.onPressAction: card.clicked()
 
     component DeleteBand: Rectangle {
         width: card.width
         height: card.height - 12
         y: 6
-        radius: 12
-        color: "#E53935"
+        radius: Theme.radiusCard
+        color: Theme.red
         Icon {
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
             name: "delete"
-            color: "white"
+            color: Theme.white
         }
     }
     swipe.left: DeleteBand {}
     swipe.right: DeleteBand {}
 
     background: Rectangle {
-        radius: 12
-        color: "white"
-        border.color: "#EEEEEE"
+        radius: Theme.radiusCard
+        color: Theme.white
+        border.color: Theme.cardBorder
     }
 
     contentItem: RowLayout {
@@ -119,13 +116,13 @@ SwipeDelegate {
             Layout.alignment: Qt.AlignVCenter
             width: 48
             height: 48
-            radius: 12
+            radius: Theme.radiusCard
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: card.firstColour }
                 GradientStop { position: 1; color: card.secondColour }
             }
-            Icon { anchors.centerIn: parent; name: "shopping_bag"; color: "white" }
+            Icon { anchors.centerIn: parent; name: "shopping_bag"; color: Theme.white }
         }
 
         ColumnLayout {
@@ -139,8 +136,8 @@ SwipeDelegate {
                 model: card.itemLines
                 Item {
                     id: line
+                    required property int index
                     required property string modelData
-                    readonly property int split: modelData.lastIndexOf(" x")
                     objectName: "itemLine"
                     Layout.fillWidth: true
                     implicitHeight: itemName.implicitHeight
@@ -151,9 +148,9 @@ SwipeDelegate {
                         objectName: "itemName"
                         Accessible.ignored: true
                         width: Math.min(implicitWidth, line.width - itemQuantity.implicitWidth)
-                        text: line.split < 0 ? line.modelData : line.modelData.substring(0, line.split)
+                        text: card.itemNames[line.index]
                         font.bold: true
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.fontBody
                         elide: Text.ElideRight
                     }
                     Label {
@@ -161,9 +158,9 @@ SwipeDelegate {
                         objectName: "itemQuantity"
                         Accessible.ignored: true
                         x: itemName.width
-                        text: line.split < 0 ? "" : line.modelData.substring(line.split)
+                        text: card.itemQuantities[line.index]
                         font.bold: true
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.fontBody
                     }
                 }
             }
@@ -171,8 +168,8 @@ SwipeDelegate {
                 visible: card.moreItems !== ""
                 text: card.moreItems
                 font.italic: true
-                font.pixelSize: 12
-                color: "#9E9E9E"
+                font.pixelSize: Theme.fontCaption
+                color: Theme.textFaint
             }
             Label {
                 objectName: "commentBox"
@@ -184,12 +181,12 @@ SwipeDelegate {
                 leftPadding: 8
                 rightPadding: 8
                 text: card.comment
-                font.pixelSize: 12
-                color: "#757575"
+                font.pixelSize: Theme.fontCaption
+                color: Theme.textHint
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                background: Rectangle { radius: 6; color: "#F5F5F5" }
+                background: Rectangle { radius: 6; color: Theme.fieldFill }
             }
         }
 
@@ -201,19 +198,19 @@ SwipeDelegate {
                 implicitWidth: dateLabel.implicitWidth + 16
                 implicitHeight: dateLabel.implicitHeight + 6
                 radius: height / 2
-                color: "#F0F0F0"
+                color: Theme.chipFill
                 Label {
                     id: dateLabel
                     anchors.centerIn: parent
                     text: card.dateText
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.fontCaption
                 }
             }
             Label {
                 Layout.alignment: Qt.AlignRight
                 text: card.revenueText
                 font.bold: true
-                font.pixelSize: 16
+                font.pixelSize: Theme.fontEmphasis
                 color: card.firstColour
             }
         }

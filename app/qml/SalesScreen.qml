@@ -42,69 +42,56 @@ Page {
         MyApp.navigator.push("/edit_sale", { "sale": salesState.saleAt(row) }, function(result) { salesState._loadSales() })
     }
 
-    background: Rectangle { color: "#FAFAFA" }
+    background: Rectangle { color: Theme.pageBackground }
 
     // One of the two total cards: label, icon and amount over all sales.
     component TotalCard: Rectangle {
+        id: totalCard
         property string label
         property string iconName
         property string amount
         property color accent
         Layout.fillWidth: true
         implicitHeight: 96
-        radius: 16
-        color: "white"
-        border.color: "#EEEEEE"
+        radius: Theme.radiusFloating
+        color: Theme.white
+        border.color: Theme.cardBorder
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 14
             spacing: 4
             RowLayout {
                 spacing: 6
-                Icon { name: iconName; color: accent; size: 20 }
-                Label { text: label; color: "#616161"; font.pixelSize: 13 }
+                Icon { name: totalCard.iconName; color: totalCard.accent; size: Theme.iconMedium }
+                Label { text: totalCard.label; color: Theme.textSecondary; font.pixelSize: Theme.fontLabel }
             }
             Label {
-                objectName: parent.parent.objectName + "Amount"
-                text: amount
-                font.pixelSize: 22
+                objectName: totalCard.objectName + "Amount"
+                text: totalCard.amount
+                font.pixelSize: Theme.fontHeadline
                 font.bold: true
-                color: accent
+                color: totalCard.accent
             }
         }
     }
 
-
-    header: ToolBar {
-        Material.background: "transparent"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        height: 64
-        IconButton {
+    header: ScreenHeader {
+        title: "Ventas"
+        leading: IconButton {
             id: menuButton
             objectName: "menuButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
             iconName: "menu"
             label: "Abrir menú"
             onClicked: visualFocus ? drawer.openFromKeyboard() : drawer.open()
         }
-        Label {
-            anchors.centerIn: parent
-            text: "Ventas"
-            font.pixelSize: 28
-            font.bold: true
-        }
         IconButton {
             objectName: "exportButton"
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             iconName: "file_download"
             label: "Exportar CSV"
             // While an export runs the button spins and further presses are ignored.
             contentItem: Item {
-                implicitWidth: 24
-                implicitHeight: 24
+                implicitWidth: Theme.icon
+                implicitHeight: Theme.icon
                 Icon { anchors.centerIn: parent; name: "file_download"; visible: !csvExport.running }
                 BusyIndicator {
                     objectName: "exportBusy"
@@ -153,16 +140,16 @@ Page {
                 width: 120
                 height: 120
                 radius: 60
-                color: "#FFF3E0"
-                border.color: "#FFB74D"
+                color: Theme.orangePale
+                border.color: Theme.orangeLight
                 border.width: 2
-                OutlinedCartIcon { objectName: "emptyStateIcon"; anchors.centerIn: parent; size: 64; color: "#FB8C00" }
+                OutlinedCartIcon { objectName: "emptyStateIcon"; anchors.centerIn: parent; size: 64; color: Theme.orange }
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 12
                 text: "¡Comienza tu primera venta!"
-                font.pixelSize: 22
+                font.pixelSize: Theme.fontHeadline
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
             }
@@ -171,7 +158,7 @@ Page {
                 Layout.fillWidth: true
                 text: "Toca el botón + para agregar una nueva venta"
                 color: Material.hintTextColor
-                font.pixelSize: 15
+                font.pixelSize: Theme.fontBody
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
@@ -194,14 +181,14 @@ Page {
                     label: "Ingresos Totales"
                     iconName: "trending_up"
                     amount: salesState.totalRevenueText
-                    accent: "#43A047"
+                    accent: Theme.green
                 }
                 TotalCard {
                     objectName: "profitCard"
                     label: "Ganancias"
                     iconName: "attach_money"
                     amount: salesState.totalProfitText
-                    accent: "#1E88E5"
+                    accent: Theme.blue
                 }
             }
 
@@ -233,8 +220,8 @@ Page {
                     background: Rectangle {
                         implicitWidth: 40
                         implicitHeight: 40
-                        radius: 20
-                        color: salesState.rangeSet ? "#E3F2FD" : "transparent"
+                        radius: Theme.radiusSection
+                        color: salesState.rangeSet ? Theme.bluePale : Theme.none
                     }
                     onClicked: picker.openPicker()
                 }
@@ -250,8 +237,8 @@ Page {
                 objectName: "rangeLabel"
                 visible: salesState.rangeSet
                 text: salesState.rangeText
-                color: "#1E88E5"
-                font.pixelSize: 13
+                color: Theme.blue
+                font.pixelSize: Theme.fontLabel
             }
 
             ListView {
@@ -281,15 +268,7 @@ Page {
                 // Screen readers read the cards in the order they were made
                 // in; rows that change in place (a load, a filter) would be
                 // read out of the order they show in.
-                function restackCards() {
-                    const cards = []
-                    const children = contentItem.children
-                    for (let i = 0; i < children.length; ++i)
-                        if (children[i].saleId !== undefined)
-                            cards.push(children[i])
-                    cards.sort((a, b) => a.index - b.index)
-                    ReadingOrder.arrange(cards)
-                }
+                function restackCards() { ReadingOrder.arrangeRows(contentItem, "saleId") }
                 delegate: SaleCard {
                     Component.onCompleted: Qt.callLater(list.restackCards)
                     playEntrance: !list.entranceOver
@@ -305,7 +284,7 @@ Page {
         objectName: "newSaleFab"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: Theme.floatingMargin
         width: 56
         height: 56
         IconButton {
@@ -313,7 +292,7 @@ Page {
             anchors.fill: parent
             background: null
             iconName: "add_shopping_cart"
-            iconColor: "white"
+            iconColor: Theme.white
             label: "Nueva Venta"
             ToolTip.delay: 0
             onClicked: root.openNewSale()

@@ -10,7 +10,7 @@ import Quilvo
 // white spinner and the button is disabled.
 Button {
     id: root
-    property color fill: "#1E88E5"
+    property color fill: Theme.blue
     property string iconName
     property string label
     property bool isLoading: false
@@ -25,13 +25,11 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.description: isLoading ? "En curso" : ""
-    // A screen reader's "press" (the toolkit leaves it unhandled).
-    Accessible.onPressAction: root.clicked()
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 
     background: Rectangle {
-        radius: 16
+        radius: Theme.radiusFloating
         color: root.fill
         opacity: root.enabled ? 1 : 0.75
         border.width: root.visualFocus ? 3 : 0
@@ -52,8 +50,8 @@ Button {
                     anchors.fill: parent
                     visible: !root.isLoading
                     name: root.iconName
-                    size: 20
-                    color: "white"
+                    size: Theme.iconMedium
+                    color: Theme.white
                 }
                 BusyIndicator {
                     objectName: "spinner"
@@ -62,14 +60,14 @@ Button {
                     height: 28
                     visible: root.isLoading
                     running: root.isLoading
-                    Material.accent: "white"
+                    Material.accent: Theme.white
                 }
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.label
-                color: "white"
-                font.pixelSize: 16
+                color: Theme.white
+                font.pixelSize: Theme.fontEmphasis
                 font.weight: Font.DemiBold
             }
         }

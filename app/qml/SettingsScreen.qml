@@ -36,27 +36,11 @@ Page {
     focus: true
     Keys.onEscapePressed: MyApp.navigator.pop()
 
-    background: Rectangle { color: "#F7F8FA" }
+    background: Rectangle { color: Theme.settingsBackground }
 
-    header: ToolBar {
-        Material.background: "white"
-        Material.foreground: "#212121"
-        Material.elevation: 0
-        height: 64
-        IconButton {
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            iconName: "arrow_back"
-            label: "Volver"
-            onClicked: MyApp.navigator.pop()
-        }
-        Label {
-            anchors.centerIn: parent
-            text: "Ajustes"
-            font.pixelSize: 28
-            font.bold: true
-        }
+    header: ScreenHeader {
+        title: "Ajustes"
+        fill: Theme.white
     }
 
     ScrollView {
@@ -80,7 +64,7 @@ Page {
             width: body.availableWidth - 40
             x: 20
             y: 20
-            spacing: 24
+            spacing: Theme.spacingSection
 
             SettingsSection {
                 objectName: "businessSection"
@@ -89,8 +73,8 @@ Page {
 
                 Label {
                     text: "Nombre del Negocio"
-                    font.pixelSize: 12
-                    color: "#607D8B"
+                    font.pixelSize: Theme.fontCaption
+                    color: Theme.slateLabel
                 }
                 TextField {
                     id: nameField
@@ -105,16 +89,16 @@ Page {
                     Accessible.role: Accessible.EditableText
                     Accessible.name: "Nombre del Negocio"
                     background: Rectangle {
-                        radius: 12
-                        color: "#F5F5F5"
-                        border.color: nameField.activeFocus ? "#1E88E5" : "#E0E0E0"
+                        radius: Theme.radiusCard
+                        color: Theme.fieldFill
+                        border.color: nameField.activeFocus ? Theme.blue : Theme.divider
                     }
                     Icon {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter
                         name: "business"
-                        size: 22
-                        color: "#78909C"
+                        size: Theme.iconLarge
+                        color: Theme.slateHint
                     }
                 }
 
@@ -123,9 +107,9 @@ Page {
                     objectName: "picturePreview"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 120
-                    radius: 12
-                    color: settingsState.hasPicture ? "transparent" : "#F5F5F5"
-                    border.color: settingsState.hasPicture ? "transparent" : "#E0E0E0"
+                    radius: Theme.radiusCard
+                    color: settingsState.hasPicture ? Theme.none : Theme.fieldFill
+                    border.color: settingsState.hasPicture ? Theme.none : Theme.divider
                     Accessible.role: Accessible.Graphic
                     Accessible.name: settingsState.hasPicture ? "Imagen de fondo seleccionada" : "Sin imagen seleccionada"
 
@@ -144,7 +128,7 @@ Page {
                             const ctx = getContext("2d")
                             ctx.reset()
                             ctx.translate(margin, margin)
-                            ctx.fillStyle = "white"
+                            ctx.fillStyle = Theme.white
                             ctx.shadowColor = Qt.rgba(0, 0, 0, 0.18)
                             ctx.shadowOffsetY = 4
                             ctx.shadowBlur = 10
@@ -175,7 +159,7 @@ Page {
                         onPaint: {
                             const ctx = getContext("2d")
                             ctx.reset()
-                            ctx.fillStyle = "white"
+                            ctx.fillStyle = Theme.white
                             ctx.fillRule = Qt.OddEvenFill
                             ctx.beginPath()
                             ctx.rect(0, 0, width, height)
@@ -191,26 +175,26 @@ Page {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: "image"
                             size: 40
-                            color: "#9E9E9E"
+                            color: Theme.textFaint
                         }
                         Label {
                             objectName: "noPictureLabel"
                             text: "Sin imagen seleccionada"
-                            color: "#9E9E9E"
+                            color: Theme.textFaint
                         }
                     }
                 }
 
                 SettingsActionButton {
                     objectName: "pickImageButton"
-                    fill: "#8E24AA"
+                    fill: Theme.purple
                     iconName: "image"
                     label: "Seleccionar Imagen de Fondo"
                     onClicked: settingsState.pickImage()
                 }
                 SettingsActionButton {
                     objectName: "saveSettingsButton"
-                    fill: "#43A047"
+                    fill: Theme.green
                     iconName: "save"
                     label: "Guardar Configuración"
                     onClicked: settingsState._saveSettings()
@@ -224,7 +208,7 @@ Page {
 
                 SettingsActionButton {
                     objectName: "backupButton"
-                    fill: "#1E88E5"
+                    fill: Theme.blue
                     iconName: "backup"
                     label: "Crear Backup (ZIP Completo)"
                     isLoading: settingsState.busy
@@ -232,7 +216,7 @@ Page {
                 }
                 SettingsActionButton {
                     objectName: "restoreButton"
-                    fill: "#FB8C00"
+                    fill: Theme.orange
                     iconName: "restore"
                     label: "Recuperar DB desde ZIP"
                     isLoading: settingsState.busy
@@ -243,9 +227,9 @@ Page {
                     objectName: "infoBox"
                     Layout.fillWidth: true
                     implicitHeight: info.implicitHeight + 32
-                    radius: 12
-                    color: "#E3F2FD"
-                    border.color: "#90CAF9"
+                    radius: Theme.radiusCard
+                    color: Theme.bluePale
+                    border.color: Theme.blueBorder
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "Información Importante"
 
@@ -256,11 +240,11 @@ Page {
                         spacing: 8
                         RowLayout {
                             spacing: 8
-                            Icon { name: "info"; color: "#1565C0"; size: 22 }
+                            Icon { name: "info"; color: Theme.blueDark; size: Theme.iconLarge }
                             Label {
                                 text: "Información Importante"
-                                color: "#0D47A1"
-                                font.pixelSize: 16
+                                color: Theme.blueDeep
+                                font.pixelSize: Theme.fontEmphasis
                                 font.bold: true
                             }
                         }
@@ -271,6 +255,7 @@ Page {
                                     "La app se reiniciará automáticamente después del restore"]
                                    .concat(settingsState.automaticBackupLine ? [settingsState.automaticBackupLine] : [])
                             RowLayout {
+                                id: infoRow
                                 required property string modelData
                                 Layout.fillWidth: true
                                 spacing: 10
@@ -282,7 +267,7 @@ Page {
                                     width: 6
                                     height: 6
                                     radius: 3
-                                    color: "#1E88E5"
+                                    color: Theme.blue
                                 }
                                 FontMetrics {
                                     id: lineMetrics
@@ -292,8 +277,8 @@ Page {
                                     id: lineText
                                     objectName: "infoLine"
                                     Layout.fillWidth: true
-                                    text: modelData
-                                    color: "#1A237E"
+                                    text: infoRow.modelData
+                                    color: Theme.navy
                                     wrapMode: Text.Wrap
                                 }
                             }

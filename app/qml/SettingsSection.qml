@@ -15,33 +15,33 @@ Rectangle {
 
     Layout.fillWidth: true
     implicitHeight: layout.implicitHeight + 48
-    radius: 20
-    color: "white"
-    border.color: "#E6E8EC"
+    radius: Theme.radiusSection
+    color: Theme.white
+    border.color: Theme.sectionBorder
 
     ColumnLayout {
         id: layout
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 24
+        anchors.margins: Theme.spacingSection
+        spacing: Theme.spacingSection
         RowLayout {
             spacing: 12
             Rectangle {
                 width: 40
                 height: 40
-                radius: 10
+                radius: Theme.radiusSquare
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#42A5F5" }
-                    GradientStop { position: 1; color: "#1565C0" }
+                    GradientStop { position: 0; color: Theme.blueLight }
+                    GradientStop { position: 1; color: Theme.blueDark }
                 }
-                Icon { anchors.centerIn: parent; name: root.iconName; color: "white"; size: 22 }
+                Icon { anchors.centerIn: parent; name: root.iconName; color: Theme.white; size: Theme.iconLarge }
             }
             Label {
                 Layout.fillWidth: true
                 text: root.title
-                color: "#2F4F4F"
-                font.pixelSize: 20
+                color: Theme.slate
+                font.pixelSize: Theme.fontSectionTitle
                 font.bold: true
                 maximumLineCount: 2
                 elide: Text.ElideRight

@@ -32,14 +32,14 @@ ApplicationWindow {
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
                 name: "error_outline"
-                color: "#E53935"
+                color: Theme.red
                 size: 36
             }
             Label {
                 objectName: "errorHeading"
                 Layout.fillWidth: true
                 text: window.failure.heading
-                font.pixelSize: 20
+                font.pixelSize: Theme.fontSectionTitle
                 font.bold: true
                 wrapMode: Text.Wrap
             }
@@ -74,8 +74,8 @@ ApplicationWindow {
             objectName: "errorDetail"
             Layout.fillWidth: true
             text: window.failure.detail
-            color: "#757575"
-            font.pixelSize: 12
+            color: Theme.textHint
+            font.pixelSize: Theme.fontCaption
             wrapMode: Text.Wrap
         }
         Item { Layout.fillHeight: true }
@@ -88,11 +88,10 @@ ApplicationWindow {
             font.capitalization: Font.MixedCase
             focus: true
             Accessible.name: text
-            Accessible.onPressAction: closeButton.clicked()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: window.close()
-            FocusRing { radiusOfRing: 4 }
+            FocusRing { radiusOfRing: Theme.radiusSmall }
         }
     }
     Shortcut {

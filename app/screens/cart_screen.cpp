@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "models/sale.h"
 #include "shop_boxes.h"
 #include "write_failure.h"
@@ -89,15 +90,15 @@ void CartScreenState::_saveSale() {
   const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
   auto sale = Sale::create(std::move(items), brimlo::DateTime::now(), id, trimmed(comment_.toStdString()));
   setSaving(true);
-  whenWritten<std::int64_t, CartScreenState>(salesBox_->add(brimlo::Value(std::move(sale))), this,
-                                             QStringLiteral("No se pudo guardar la venta"),
-                                             [](CartScreenState& self, const QString& failure) {
-                                               self.setSaving(false);
-                                               if (failure.isEmpty())
-                                                 emit self.closeRequested(QStringLiteral("Venta guardada"));
-                                               else
-                                                 emit self.messageRequested(failure, QStringLiteral("error"));
-                                             });
+  whenWritten<std::int64_t, CartScreenState>(
+      salesBox_->add(brimlo::Value(std::move(sale))), this, QStringLiteral("No se pudo guardar la venta"),
+      [](CartScreenState& self, const QString& failure) {
+        self.setSaving(false);
+        if (failure.isEmpty())
+          emit self.closeRequested(QStringLiteral("Venta guardada"));
+        else
+          emit self.messageRequested(failure, messageKindName(MessageKind::Error));
+      });
 }
 
 }  // namespace quilvo

@@ -5,6 +5,7 @@
 
 #include "brimlo/brimlo_impl.h"
 #include "calendar_selection.h"
+#include "message_kind.h"
 #include "money.h"
 #include "products_model.h"
 #include "screens/export/sales_csv.h"
@@ -204,7 +205,7 @@ void EditSaleScreenState::finishWrite(const brimlo::Future<void>& write, QString
         if (failure.isEmpty())
           emit self.closeRequested(doneMessage);
         else
-          emit self.messageRequested(failure, QStringLiteral("error"));
+          emit self.messageRequested(failure, messageKindName(MessageKind::Error));
       });
 }
 

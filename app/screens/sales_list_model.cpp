@@ -10,19 +10,47 @@ namespace {
 
 constexpr std::size_t kItemLinesShown = 2;
 
-QStringList itemLines(const Sale& sale) {
-  QStringList lines;
+// The first item lines' product names and their quantities as " x2".
+QStringList itemNames(const Sale& sale) {
+  QStringList names;
   const auto items = sale.items();
   for (std::size_t i = 0; i < items.size() && i < kItemLinesShown; ++i)
-    lines << QString::fromStdString(items[i].productName()) + QStringLiteral(" x") +
-                 QString::number(items[i].quantity());
+    names << QString::fromStdString(items[i].productName());
+  return names;
+}
+
+QStringList itemQuantities(const Sale& sale) {
+  QStringList quantities;
+  const auto items = sale.items();
+  for (std::size_t i = 0; i < items.size() && i < kItemLinesShown; ++i)
+    quantities << QStringLiteral(" x") + QString::number(items[i].quantity());
+  return quantities;
+}
+
+QStringList itemLines(const Sale& sale) {
+  QStringList lines = itemNames(sale);
+  const QStringList quantities = itemQuantities(sale);
+  for (qsizetype i = 0; i < lines.size(); ++i) lines[i] += quantities[i];
   return lines;
 }
 
-QString moreItemsText(const Sale& sale) {
+std::size_t furtherItems(const Sale& sale) {
   const auto count = sale.items().size();
-  if (count <= kItemLinesShown) return {};
-  return QStringLiteral("+") + QString::number(count - kItemLinesShown) + QStringLiteral(" más...");
+  return count > kItemLinesShown ? count - kItemLinesShown : 0;
+}
+
+QString moreItemsText(const Sale& sale) {
+  const std::size_t further = furtherItems(sale);
+  if (further == 0) return {};
+  return QStringLiteral("+") + QString::number(further) + QStringLiteral(" más...");
+}
+
+QString spokenText(const Sale& sale) {
+  QString lines = itemLines(sale).join(QStringLiteral(", "));
+  if (const std::size_t further = furtherItems(sale); further > 0)
+    lines += QStringLiteral(" y ") + QString::number(further) + QStringLiteral(" más");
+  return QStringLiteral("Venta del ") + shortDateText(sale.date()) + QStringLiteral(": ") + lines +
+         QStringLiteral("; total ") + moneyText(sale.totalRevenue()) + QLatin1Char('.');
 }
 
 }  // namespace
@@ -52,6 +80,12 @@ QVariant SalesListModel::data(const QModelIndex& index, int role) const {
       return shortDateText(sale.date());
     case RevenueTextRole:
       return moneyText(sale.totalRevenue());
+    case ItemNamesRole:
+      return itemNames(sale);
+    case ItemQuantitiesRole:
+      return itemQuantities(sale);
+    case SpokenTextRole:
+      return spokenText(sale);
     default:
       return {};
   }
@@ -59,8 +93,11 @@ QVariant SalesListModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> SalesListModel::roleNames() const {
   return {
-      {SaleIdRole, "saleId"},   {ItemLinesRole, "itemLines"}, {MoreItemsRole, "moreItems"},
-      {CommentRole, "comment"}, {DateTextRole, "dateText"},   {RevenueTextRole, "revenueText"},
+      {SaleIdRole, "saleId"},         {ItemLinesRole, "itemLines"},
+      {MoreItemsRole, "moreItems"},   {CommentRole, "comment"},
+      {DateTextRole, "dateText"},     {RevenueTextRole, "revenueText"},
+      {ItemNamesRole, "itemNames"},   {ItemQuantitiesRole, "itemQuantities"},
+      {SpokenTextRole, "spokenText"},
   };
 }
 

@@ -33,6 +33,9 @@ class SalesListModel : public QAbstractListModel {
     CommentRole,
     DateTextRole,  ///< day/month without leading zeros: "5/3"
     RevenueTextRole,
+    ItemNamesRole,       ///< the product names of the item lines: "café"
+    ItemQuantitiesRole,  ///< the quantities of the item lines, as shown after the name: " x2"
+    SpokenTextRole,      ///< the card read as one sentence: "Venta del 5/3: café x2 y 3 más; total 4,50 €."
   };
   static constexpr std::size_t kExactRows = 200;
 

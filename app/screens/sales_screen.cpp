@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "models/settings.h"
 #include "money.h"
 #include "screens/ledger/sale_index_loader.h"
@@ -182,7 +183,7 @@ void SalesScreenState::_deleteSale(const QString& id) {
   reportWriteFailure(ledger_.box().deleteKey(key), QStringLiteral("No se pudo eliminar la venta"));
   ledger_.noteWritten(key);
   _loadSales();
-  emit messageRequested(QStringLiteral("Venta eliminada"), QStringLiteral("alert"));
+  emit messageRequested(QStringLiteral("Venta eliminada"), messageKindName(MessageKind::Alert));
   emit undoOffered();
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "models/settings.h"
 #include "platform/background_task.h"
 #include "platform/qt_event_loop.h"
@@ -282,10 +283,10 @@ void SettingsScreenState::_saveSettings() {
                        whatFailed);
   } catch (...) {
     // No settings box (closed by a restore that failed): nothing was stored.
-    emit messageRequested(writeFailureText(whatFailed, std::current_exception()), QStringLiteral("error"));
+    emit messageRequested(writeFailureText(whatFailed, std::current_exception()), messageKindName(MessageKind::Error));
     return;
   }
-  emit messageRequested(QStringLiteral("Configuración guardada exitosamente"), QStringLiteral("success"));
+  emit messageRequested(QStringLiteral("Configuración guardada exitosamente"), messageKindName(MessageKind::Success));
   emit closeRequested();
 }
 
@@ -302,7 +303,7 @@ void SettingsScreenState::restoreBrimloDatabase() {
 }
 
 void SettingsScreenState::_showErrorSnackBar(const QString& message) {
-  if (reporting()) emit messageRequested(message, QStringLiteral("error"));
+  if (reporting()) emit messageRequested(message, messageKindName(MessageKind::Error));
 }
 
 void SettingsScreenState::_showErrorDialog(const QString& message) {

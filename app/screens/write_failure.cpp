@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "brimlo/util/errors.h"
+#include "message_kind.h"
 #include "my_app.h"
 
 #ifdef _WIN32
@@ -91,7 +92,7 @@ QString writeFailureText(const QString& whatFailed, const std::exception_ptr& fa
 
 void showWriteFailure(const QString& text) {
   if (MyApp* app = MyApp::instance())
-    app->showMessage(text, QStringLiteral("error"));
+    app->showMessage(text, MessageKind::Error);
   else
     qWarning().noquote() << text;
 }

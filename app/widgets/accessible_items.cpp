@@ -1,6 +1,7 @@
 #include "widgets/accessible_items.h"
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <QAccessible>
@@ -97,13 +98,20 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
   QStringList actionNames() const override {
     if (!isEnabledItem(item())) return {};
     QStringList names = QAccessibleQuickItem::actionNames();
-    if (!names.contains(pressAction()) && pressedControl()) names.prepend(pressAction());
+    if (!names.contains(pressAction()) && (isButton() || pressedControl())) names.prepend(pressAction());
     return names + ownActions();
   }
+  // A button pressed by a screen reader is clicked, as by a pointer, unless
+  // its QML gives the press a handler of its own; Qt Quick leaves it unhandled.
   void doAction(const QString& actionName) override {
     if (!isEnabledItem(item())) return;
     if (ownActions().contains(actionName)) {
       QMetaObject::invokeMethod(item(), "doAccessibleAction", Q_ARG(QVariant, actionName));
+      return;
+    }
+    if (actionName == pressAction() && isButton()) {
+      QQuickAccessibleAttached* attached = QQuickAccessibleAttached::attachedProperties(item());
+      if (!attached || !attached->doAction(actionName)) QMetaObject::invokeMethod(item(), "clicked");
       return;
     }
     if (actionName == pressAction() && !QAccessibleQuickItem::actionNames().contains(pressAction())) {
@@ -121,6 +129,8 @@ class AccessibleQuickItem : public QAccessibleQuickItem, public QAccessibleEdita
   }
 
  private:
+  // Any of the toolkit's buttons: Button, ToolButton, a delegate, a card.
+  bool isButton() const { return item()->inherits("QQuickAbstractButton"); }
   // A Text or Label item, or an item that reads as one: not a text document
   // (TextEdit, which reads its own text) nor a field.
   bool isPlainLabel() const { return role() == QAccessible::StaticText && !item()->inherits("QQuickTextEdit"); }

@@ -14,6 +14,7 @@ namespace quilvo {
 /// added) uses it to be read in the order it shows:
 ///
 ///   ReadingOrder.arrange(cardsInRowOrder)
+///   ReadingOrder.arrangeRows(list.contentItem, "saleId")
 class ReadingOrder : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -27,6 +28,13 @@ class ReadingOrder : public QObject {
   /// where it is. Drawing is not affected: siblings of equal z do not overlap
   /// in a list.
   Q_INVOKABLE static void arrange(const QList<QQuickItem*>& items);
+  /// arrange() for the rows of a list view: the children of its
+  /// `contentItem` that have the property `rowMark` (a delegate's role, such
+  /// as "saleId"; the view's other children lack it), in the order of their
+  /// `index`:
+  ///
+  ///   ReadingOrder.arrangeRows(list.contentItem, "saleId")
+  Q_INVOKABLE static void arrangeRows(QQuickItem* contentItem, const QString& rowMark);
 };
 
 }  // namespace quilvo

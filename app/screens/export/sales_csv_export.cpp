@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "platform/qt_event_loop.h"
 #include "shop_boxes.h"
 
@@ -15,7 +16,7 @@ SalesCsvExport::SalesCsvExport(brimlo::BrimloImpl& root, Platform* platform, QOb
     : QObject(parent), root_(root), platform_(platform) {
   connect(&export_, &DocumentExport::runningChanged, this, &SalesCsvExport::runningChanged);
   connect(&export_, &DocumentExport::shared, this,
-          [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), QStringLiteral("success")); });
+          [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), messageKindName(MessageKind::Success)); });
 }
 
 SalesCsvExport::~SalesCsvExport() = default;

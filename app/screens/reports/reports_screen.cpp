@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "brimlo/brimlo_impl.h"
+#include "message_kind.h"
 #include "screens/calendar_selection.h"
 #include "screens/export/sales_csv_export.h"
 #include "screens/money.h"
@@ -79,7 +80,7 @@ ReportsScreenState::ReportsScreenState(brimlo::BrimloImpl& root, Platform* platf
               ledgerListener()) {
   connect(&export_, &DocumentExport::runningChanged, this, &ReportsScreenState::exportingChanged);
   connect(&export_, &DocumentExport::shared, this,
-          [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), QStringLiteral("success")); });
+          [this] { emit messageRequested(QString::fromLatin1(kDoneMessage), messageKindName(MessageKind::Success)); });
   rebuild();
   ledger_.start();
 }
