@@ -265,14 +265,15 @@ class KeyboardTest : public QObject {
     seedSales(env);
     AppTestWindow window(env);
     QQuickItem* screen = openFirstSale(window);
-    QObject* dialog = popupOf(screen, "deleteDialog");
+    // The confirmed deletion closes the screen, and the dialog goes with it.
+    const QPointer<QObject> dialog = popupOf(screen, "deleteDialog");
     for (const char* button : {"deleteCancelButton", "deleteConfirmButton"}) {
       QVERIFY(tabTo(window, "deleteSaleButton", 20));
       key(window, Qt::Key_Return);
       QTRY_VERIFY(dialog->property("opened").toBool());
       QVERIFY(tabTo(window, button, 4));
       key(window, Qt::Key_Return);
-      QTRY_VERIFY(!dialog->property("visible").toBool());
+      QTRY_VERIFY(!dialog || !dialog->property("visible").toBool());
     }
     QCOMPARE(env.salesBox()->length(), std::size_t(1));
     QTRY_COMPARE(window.navigator().currentRoute(), QStringLiteral("/"));
