@@ -16,6 +16,7 @@
 #include "brimlo/adapters/date_time_with_timezone_adapter.h"
 #include "brimlo/binary/type_ids.h"
 #include "brimlo/registry/type_registry.h"
+#include "brimlo/util/helper_thread.h"
 #include "brimlo/util/utf8.h"
 #include "models/recent_texts.h"
 #include "models/sale.g.h"
@@ -315,7 +316,10 @@ bool fitsAsString(std::string_view s) {
 /// every way out, so no line outlives the sale read.
 class LineScratch {
  public:
-  LineScratch() : lines_(kept()) {}
+  // A helper thread of the engine ends long before the process: it gets
+  // lines of its own for each sale instead of a thread_local that it could
+  // not safely destroy.
+  LineScratch() : lines_(brimlo::onEngineHelperThread() ? own_ : kept()) {}
   ~LineScratch() {
     lines_.clear();
     if (lines_.capacity() > kKeptScratchLines) lines_ = std::vector<SaleItem>();
@@ -330,6 +334,7 @@ class LineScratch {
     thread_local std::vector<SaleItem> lines;
     return lines;
   }
+  std::vector<SaleItem> own_;  // before lines_, which may refer to it
   std::vector<SaleItem>& lines_;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "brimlo/util/helper_thread.h"
+
 namespace brimlo {
 
 ReplayWorkers::ReplayWorkers(unsigned helpers) {
@@ -45,6 +47,7 @@ void ReplayWorkers::run(std::size_t parts, const std::function<void(std::size_t)
 }
 
 void ReplayWorkers::serve(std::size_t helper) {
+  detail::markEngineHelperThread();
   std::uint64_t seen = 0;
   std::unique_lock lock(mutex_);
   while (true) {
