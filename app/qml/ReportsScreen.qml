@@ -333,9 +333,14 @@ Page {
                 Accessible.name: text
                 font.capitalization: Font.MixedCase
                 focusPolicy: Qt.StrongFocus
-                highlighted: true
                 enabled: !reports.exporting
                 onClicked: reports._exportReport()
+                Material.foreground: Theme.white
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: Theme.radiusControl
+                    color: parent.enabled ? Theme.blue : Theme.textDisabled
+                }
                 FocusRing {}
             }
         }
