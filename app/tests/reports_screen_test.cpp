@@ -107,6 +107,42 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(shownCards(window)[5], QString("Unidades 3 —"));
   }
 
+  // The top ten follows its switch: "Tarta" has the most revenue, "Pan" the most units.
+  void theTopTenSwitch() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 3)}, daysAgoAtNoon(1), "a")));
+    env.await(env.salesBox()->add(makeSale({SaleItem("Tarta", 18, 9, 1)}, daysAgoAtNoon(2), "b")));
+    AppTestWindow window(env);
+    ReportsScreenState* state = openReports(window);
+    QVERIFY(state);
+    const auto firstRow = [&] { return item(window, "topProduct_0")->property("modelData").toMap(); };
+    QTRY_COMPARE(firstRow().value("name").toString(), QString("Tarta"));
+    QCOMPARE(firstRow().value("valueText").toString(), QString("$18.00"));
+    pressWithKeyboard(window, item(window, "topOrderChip_2"), Qt::Key_Space);  // "Unidades"
+    QTRY_COMPARE(state->topOrder(), int(ReportsScreenState::ByUnits));
+    QTRY_COMPARE(firstRow().value("name").toString(), QString("Pan"));
+    QCOMPARE(firstRow(), state->topProducts().first().toMap());
+  }
+
+  // "Personalizado" opens the sales screen's range picker; its days become the period.
+  void customPeriodFromThePicker() {
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    ReportsScreenState* state = openReports(window);
+    QVERIFY(state);
+    pressWithKeyboard(window, item(window, "periodChip_6"), Qt::Key_Space);
+    const QDate today = QDate::currentDate();
+    const QString first = QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
+    QQuickItem* firstCell = nullptr;
+    QTRY_VERIFY((firstCell = window.find("day_" + first)) && firstCell->isVisible());
+    window.click(firstCell);
+    window.click(item(window, "day_" + today.toString(Qt::ISODate)));
+    window.click(item(window, "pickerSaveButton"));
+    QTRY_COMPARE(state->period(), int(ReportsScreenState::Custom));
+    QCOMPARE(state->firstIsoDay(), first);
+    QCOMPARE(state->lastIsoDay(), today.toString(Qt::ISODate));
+  }
+
   void anEmptyPeriodSaysSo() {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 1)}, daysAgoAtNoon(100), "a")));
