@@ -161,10 +161,55 @@ Page {
                         }
                     }
                 }
+                Switch {
+                    id: tableSwitch
+                    objectName: "chartTableSwitch"
+                    text: "Ver como tabla"
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: text
+                    FocusRing {}
+                }
+                // The same figures as the bars, a row per bar, read cell by cell.
+                Column {
+                    objectName: "chartTable"
+                    width: parent.width
+                    visible: tableSwitch.checked
+                    Accessible.role: Accessible.Table
+                    Accessible.name: "Ingresos y ganancias, tabla"
+                    Repeater {
+                        model: [{ "title": "Periodo", "revenueText": "Ingresos", "profitText": "Ganancias",
+                                  "previousRevenueText": "Periodo anterior" }].concat(reports.buckets)
+                        delegate: Row {
+                            id: tableRow
+                            required property int index
+                            required property var modelData
+                            objectName: "chartTableRow_" + index
+                            Accessible.role: Accessible.Row
+                            Repeater {
+                                model: [tableRow.modelData.title, tableRow.modelData.revenueText,
+                                        tableRow.modelData.profitText, tableRow.modelData.previousRevenueText]
+                                delegate: Label {
+                                    required property int index
+                                    required property string modelData
+                                    width: index === 0 ? chart.width * 0.4 : chart.width * 0.2
+                                    text: modelData
+                                    padding: Theme.spacingTiny
+                                    font.pixelSize: Theme.fontSmall
+                                    font.bold: tableRow.index === 0
+                                    color: Theme.textPrimary
+                                    elide: Text.ElideRight
+                                    Accessible.role: Accessible.Cell
+                                    Accessible.name: modelData
+                                }
+                            }
+                        }
+                    }
+                }
                 Item {
                     id: chart
                     width: parent.width
-                    height: 200
+                    height: tableSwitch.checked ? 0 : 200
+                    visible: !tableSwitch.checked
                     readonly property real most: Math.max(root.largest(reports.buckets, "revenue"),
                                                           root.largest(reports.buckets, "previousRevenue"), 1)
                     readonly property real slot: reports.buckets.length > 0 ? width / reports.buckets.length : width

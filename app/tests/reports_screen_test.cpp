@@ -143,6 +143,30 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(state->lastIsoDay(), today.toString(Qt::ISODate));
   }
 
+  // "Ver como tabla" shows the bars' figures, a row per bar under a header row.
+  void theChartAsATable() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 3)}, daysAgoAtNoon(1), "a")));
+    AppTestWindow window(env);
+    ReportsScreenState* state = openReports(window);
+    QVERIFY(state);
+    QQuickItem* table = item(window, "chartTable");
+    QVERIFY(!table->isVisible());
+    pressWithKeyboard(window, item(window, "chartTableSwitch"), Qt::Key_Space);
+    QTRY_VERIFY(table->isVisible());
+    QVERIFY(!window.find("chartBar_0")->isVisible());
+    const auto cells = [&](int row) {
+      QStringList texts;
+      for (QQuickItem* cell : item(window, "chartTableRow_" + QString::number(row), table)->childItems())
+        if (cell->metaObject()->indexOfProperty("text") >= 0) texts << cell->property("text").toString();
+      return texts;
+    };
+    QCOMPARE(cells(0), (QStringList{"Periodo", "Ingresos", "Ganancias", "Periodo anterior"}));
+    const QVariantMap yesterday = state->buckets().at(state->buckets().size() - 2).toMap();
+    QCOMPARE(cells(int(state->buckets().size()) - 1), (QStringList{yesterday["title"].toString(), "$6.00", "$3.00",
+                                                                   yesterday["previousRevenueText"].toString()}));
+  }
+
   void anEmptyPeriodSaysSo() {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 1)}, daysAgoAtNoon(100), "a")));

@@ -1,4 +1,4 @@
-// Shots of the reports screen: "30 días" and "Todo" on a ledger of three
+// Shots of the reports screen: "30 días", "Todo" and the table view on a ledger of three
 // years of daily sales, and a period without sales.
 
 #include <QDate>
@@ -68,4 +68,14 @@ QUILVO_SHOT(reports_empty_period) {
   shot.settle(1500);
   pressChip(shot, 0);  // "Hoy"
   shot.save("reports_empty_period");
+}
+
+QUILVO_SHOT(reports_table_view) {
+  threeYearsOfSales(shot);
+  shot.navigator().pushRoute("/reports");
+  shot.settle(1500);
+  pressChip(shot, 1);  // "7 días"
+  shot.click(shot.required("chartTableSwitch", shot.currentScreen()));
+  shot.settle();
+  shot.save("reports_table_view");
 }
