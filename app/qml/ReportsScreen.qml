@@ -210,6 +210,25 @@ Page {
                     width: parent.width
                     height: tableSwitch.checked ? 0 : 200
                     visible: !tableSwitch.checked
+                    // The keyboard moves along the bars with the arrows (Home, End to the
+                    // ends); the bar it is on shows its tip and is the chart's description.
+                    objectName: "chartBars"
+                    activeFocusOnTab: true
+                    property int current: 0
+                    readonly property string currentText: {
+                        const bucket = reports.buckets[Math.min(current, reports.buckets.length - 1)]
+                        return bucket ? bucket.title + ": ingresos " + bucket.revenueText + ", ganancias " + bucket.profitText : ""
+                    }
+                    Accessible.role: Accessible.Chart
+                    Accessible.name: "Ingresos y ganancias"
+                    Accessible.description: activeFocus ? currentText : reports.chartDescription
+                    Keys.onLeftPressed: current = Math.max(0, current - 1)
+                    Keys.onRightPressed: current = Math.min(reports.buckets.length - 1, current + 1)
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Home) { current = 0; event.accepted = true }
+                        else if (event.key === Qt.Key_End) { current = reports.buckets.length - 1; event.accepted = true }
+                    }
+                    FocusRing { shown: chart.activeFocus; radiusOfRing: Theme.radiusSmall }
                     readonly property real most: Math.max(root.largest(reports.buckets, "revenue"),
                                                           root.largest(reports.buckets, "previousRevenue"), 1)
                     readonly property real slot: reports.buckets.length > 0 ? width / reports.buckets.length : width
@@ -253,7 +272,7 @@ Page {
                                 visible: bucket.barHeight(bucket.modelData.previousRevenue) > 0
                             }
                             HoverHandler { id: barHover }
-                            ToolTip.visible: barHover.hovered
+                            ToolTip.visible: barHover.hovered || (chart.activeFocus && chart.current === index)
                             ToolTip.text: Accessible.name
                         }
                     }

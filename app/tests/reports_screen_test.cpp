@@ -167,6 +167,37 @@ class ReportsScreenTest : public QObject {
                                                                    yesterday["previousRevenueText"].toString()}));
   }
 
+  // Tab reaches the chart; the arrows, Home and End move along its bars and
+  // the bar reached is the chart's description.
+  void keyboardMovesAlongTheBars() {
+    AppTestEnvironment env;
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 3)}, daysAgoAtNoon(0), "a")));
+    AppTestWindow window(env);
+    ReportsScreenState* state = openReports(window);
+    QVERIFY(state);
+    pressWithKeyboard(window, item(window, "periodChip_1"), Qt::Key_Space);  // "7 días"
+    QTRY_COMPARE(state->buckets().size(), qsizetype(7));
+    item(window, "chartTableSwitch")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window.window(), Qt::Key_Tab);
+    QQuickItem* chart = item(window, "chartBars");
+    QTRY_VERIFY(chart->hasActiveFocus());
+    const auto described = [&](int bar) {
+      const QVariantMap bucket = state->buckets().at(bar).toMap();
+      return bucket["title"].toString() + ": ingresos " + bucket["revenueText"].toString() + ", ganancias " +
+             bucket["profitText"].toString();
+    };
+    const auto description = [&] { return chart->property("currentText").toString(); };
+    QCOMPARE(description(), described(0));
+    QTest::keyClick(&window.window(), Qt::Key_Right);
+    QTRY_COMPARE(description(), described(1));
+    QTest::keyClick(&window.window(), Qt::Key_Left);
+    QTest::keyClick(&window.window(), Qt::Key_Left);  // stays on the first
+    QTRY_COMPARE(description(), described(0));
+    QTest::keyClick(&window.window(), Qt::Key_End);
+    QTRY_COMPARE(description(), described(6));
+    QVERIFY(description().endsWith("ingresos $6.00, ganancias $3.00"));
+  }
+
   void anEmptyPeriodSaysSo() {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 1)}, daysAgoAtNoon(100), "a")));
