@@ -93,6 +93,7 @@ RouteTable MyApp::routeTable() {
                            return properties;
                          },
                          "Productos"};
+  routes["/reports"] = {"ReportsScreen.qml", argumentsAsProperties, "Informes"};
   routes["/cart"] = {"CartScreen.qml", argumentsAsProperties, "Elegir Productos"};
   routes["/edit_sale"] = {"EditSaleScreen.qml", argumentsAsProperties, "Editar Venta"};
   routes["/settings"] = {"SettingsScreen.qml", argumentsAsProperties, "Ajustes"};

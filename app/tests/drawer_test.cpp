@@ -103,8 +103,9 @@ class DrawerTest : public QObject {
       const QVariantMap m = e.toMap();
       rows << m["title"].toString() + " " + m["route"].toString() + " " + m["icon"].toString();
     }
-    QCOMPARE(rows, (QStringList{"Ventas / attach_money", "Productos /products inventory_2",
-                                "Notificaciones /notifications notifications", "Ajustes /settings settings"}));
+    QCOMPARE(rows,
+             (QStringList{"Ventas / attach_money", "Productos /products inventory_2", "Informes /reports insert_chart",
+                          "Notificaciones /notifications notifications", "Ajustes /settings settings"}));
   }
 
   void mailLinkGoesToTheUrlLauncher() {

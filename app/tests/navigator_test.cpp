@@ -100,7 +100,7 @@ class NavigatorTest : public QObject {
     const RouteTable routes = MyApp::routeTable();
     QStringList names;
     for (const auto& [name, route] : routes) names << name;
-    QCOMPARE(names, (QStringList{"/", "/cart", "/edit_sale", "/notifications", "/products", "/settings"}));
+    QCOMPARE(names, (QStringList{"/", "/cart", "/edit_sale", "/notifications", "/products", "/reports", "/settings"}));
     QCOMPARE(routes.at("/").qmlFile, QString("SalesScreen.qml"));
     QCOMPARE(routes.at("/edit_sale").build({{"sale", 3}}), (QVariantMap{{"routeArguments", QVariantMap{{"sale", 3}}}}));
   }

@@ -218,12 +218,12 @@ class ScreenTextsTest : public QObject {
                            << QStringList{"newSaleButton=Nueva Venta", "searchField=Buscar ventas..."};
     QTest::newRow("sales, range") << QStringList{"Filtrado: 1/3 - 15/3"} << QStringList{}
                                   << QStringList{"newSaleButton=Nueva Venta"};
-    QTest::newRow("drawer, no settings") << QStringList{"Quilvo (mini)",  "Sistema de Ventas", "Ventas",   "Productos",
-                                                        "Notificaciones", "Ajustes",           "Contacto", "Email"}
-                                         << QStringList{}
-                                         << QStringList{"drawerItem:/=Ventas", "drawerItem:/products=Productos",
-                                                        "drawerItem:/notifications=Notificaciones",
-                                                        "drawerItem:/settings=Ajustes", "drawerEmailLink=Email"};
+    QTest::newRow("drawer, no settings")
+        << QStringList{"Quilvo (mini)",  "Sistema de Ventas", "Ventas",   "Productos", "Informes",
+                       "Notificaciones", "Ajustes",           "Contacto", "Email"}
+        << QStringList{} << QStringList{"drawerItem:/=Ventas",          "drawerItem:/products=Productos",
+                                        "drawerItem:/reports=Informes", "drawerItem:/notifications=Notificaciones",
+                                        "drawerItem:/settings=Ajustes", "drawerEmailLink=Email"};
     QTest::newRow("new sale") << QStringList{"Elegir Productos", "Comentario (opcional)", "Pan", "$1.50", "0",
                                              "Guardar Venta"}
                               << QStringList{} << QStringList{"saveSaleButton=Guardar Venta"};

@@ -52,7 +52,8 @@ QString BuildModernDrawer::subtitle() const { return QStringLiteral("Sistema de 
 
 QVariantList BuildModernDrawer::entries() {
   return {entry("attach_money", "Ventas", "/"), entry("inventory_2", "Productos", "/products"),
-          entry("notifications", "Notificaciones", "/notifications"), entry("settings", "Ajustes", "/settings")};
+          entry("insert_chart", "Informes", "/reports"), entry("notifications", "Notificaciones", "/notifications"),
+          entry("settings", "Ajustes", "/settings")};
 }
 
 QUrl BuildModernDrawer::builtInPicture() { return QUrl(QStringLiteral("qrc:/assets/drawer_background.png")); }
