@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench_support.h"
 #include "brimlo/brimlo_impl.h"
 #include "models/sale.h"
 #include "platform/fake_platform.h"
@@ -49,23 +50,7 @@ double bestOf(int runs, F&& work) {
 const QDate kToday(2024, 12, 31);
 
 std::shared_ptr<Sale> makeSale(std::mt19937_64& random, std::int64_t from, std::int64_t span, std::size_t number) {
-  static const char* const kNames[] = {"Café con leche",     "Pan de masa madre", "Croissant",
-                                       "Té verde",           "Zumo de naranja",   "Magdalena",
-                                       "Bocadillo de jamón", "Agua mineral",      "Tarta de queso",
-                                       "Empanada gallega",   "Churros",           "Chocolate caliente"};
-  static const char* const kComments[] = {"para llevar", "mesa 4", "cliente habitual", "pago con tarjeta"};
-  std::vector<SaleItem> items;
-  const int lines = 1 + int(random() % 5);
-  for (int l = 0; l < lines; ++l) {
-    const double price = 0.5 + double(random() % 2000) / 100;
-    items.emplace_back(kNames[random() % std::size(kNames)], price, price * 0.6, 1 + std::int64_t(random() % 5));
-  }
-  const auto date =
-      brimlo::DateTime::fromMillisecondsSinceEpoch((from + std::int64_t(random() % std::uint64_t(span))) / 1000);
-  char id[64];
-  std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-%012zx", number, number);
-  std::string comment = random() % 4 == 0 ? kComments[random() % std::size(kComments)] : "";
-  return Sale::create(std::move(items), date, id, std::move(comment));
+  return quilvo::bench::makeShopSale(random, from, span, number, 5);
 }
 
 // Sales in key order, dated in order over 2019-2024 as a shop records them.

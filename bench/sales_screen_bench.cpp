@@ -45,6 +45,7 @@
 #include <map>
 #include <random>
 
+#include "bench_support.h"
 #include "brimlo/brimlo_impl.h"
 #include "models/producto.h"
 #include "models/register_adapters.h"
@@ -96,22 +97,7 @@ void drainEvents() {
 void spinUntil(const std::function<bool()>& done) { quilvo::spinUntil(done, 600'000, "the benchmark"); }
 
 std::shared_ptr<Sale> makeSale(std::mt19937_64& random, std::int64_t from, std::int64_t span, std::size_t number) {
-  static const char* const kNames[] = {"Café con leche",     "Pan de masa madre", "Croissant",
-                                       "Té verde",           "Zumo de naranja",   "Magdalena",
-                                       "Bocadillo de jamón", "Agua mineral",      "Tarta de queso",
-                                       "Empanada gallega",   "Churros",           "Chocolate caliente"};
-  static const char* const kComments[] = {"para llevar", "mesa 4", "cliente habitual", "pago con tarjeta"};
-  std::vector<SaleItem> items;
-  const int lines = 1 + int(random() % 4);
-  for (int l = 0; l < lines; ++l) {
-    const double price = 0.5 + double(random() % 2000) / 100;
-    items.emplace_back(kNames[random() % std::size(kNames)], price, price * 0.6, 1 + std::int64_t(random() % 5));
-  }
-  const auto date = brimlo::DateTime::fromMicrosecondsSinceEpoch(from + std::int64_t(random() % std::uint64_t(span)));
-  char id[64];
-  std::snprintf(id, sizeof id, "%08zx-0000-4000-8000-%012zx", number, number);
-  std::string comment = random() % 4 == 0 ? kComments[random() % std::size(kComments)] : "";
-  return Sale::create(std::move(items), date, id, std::move(comment));
+  return quilvo::bench::makeShopSale(random, from, span, number, 4);
 }
 
 // Sales spread over 2023-2024 with one to four lines from a small catalogue
@@ -283,17 +269,9 @@ std::map<std::string, double> medianChildFigures(const QStringList& args, int ru
       std::cerr << "child failed: " << child.readAllStandardError().toStdString() << std::endl;
       return {};
     }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-      const auto parts = line.simplified().split(' ');
-      if (parts.size() == 2) all[parts[0].toStdString()].push_back(parts[1].toDouble());
-    }
+    quilvo::bench::addNamedFigures(child.readAllStandardOutput(), all);
   }
-  std::map<std::string, double> medians;
-  for (auto& [name, values] : all) {
-    std::sort(values.begin(), values.end());
-    medians[name] = values[values.size() / 2];
-  }
-  return medians;
+  return quilvo::bench::mediansOf(all);
 }
 
 void windowFigures(const QString& full, std::size_t count) {

@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "brimlo/brimlo_impl.h"
 #include "models/sale.h"
 #include "my_app.h"
@@ -247,17 +248,9 @@ std::map<std::string, double> medianStarts(const QString& dir, int runs) {
       std::cerr << "start failed: " << process.readAllStandardError().toStdString() << std::endl;
       std::exit(1);
     }
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-      const auto parts = line.simplified().split(' ');
-      if (parts.size() == 2) all[parts[0].toStdString()].push_back(parts[1].toDouble());
-    }
+    quilvo::bench::addNamedFigures(process.readAllStandardOutput(), all);
   }
-  std::map<std::string, double> medians;
-  for (auto& [name, values] : all) {
-    std::sort(values.begin(), values.end());
-    medians[name] = values[values.size() / 2];
-  }
-  return medians;
+  return quilvo::bench::mediansOf(all);
 }
 
 }  // namespace
