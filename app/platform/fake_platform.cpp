@@ -7,7 +7,18 @@ namespace quilvo {
 brimlo::Future<std::string> FakeDocumentsDirectory::path() {
   ++calls;
   if (failure && calls > answersBeforeFailure) return brimlo::Future<std::string>::failed(std::runtime_error(*failure));
+  if (holdNext) {
+    holdNext = false;
+    held_ = std::make_shared<brimlo::Promise<std::string>>();
+    return held_->future();
+  }
   return brimlo::Future<std::string>::ready(dir);
+}
+
+void FakeDocumentsDirectory::releaseHeld() {
+  if (!held_) return;
+  const auto held = std::move(held_);
+  held->resolve(dir);
 }
 
 brimlo::Future<bool> FakeUrlLauncher::launchUrl(const QUrl& url) {

@@ -23,6 +23,14 @@ class FakeDocumentsDirectory final : public DocumentsDirectory {
   std::optional<std::string> failure;  ///< set: path() fails with this message
   int answersBeforeFailure = 0;        ///< calls that still answer before `failure` applies
   int calls = 0;
+  /// Set: the next call answers only at releaseHeld(), as a slow lookup does.
+  bool holdNext = false;
+  /// Whether a held call waits for its answer.
+  bool holding() const { return held_ != nullptr; }
+  void releaseHeld();
+
+ private:
+  std::shared_ptr<brimlo::Promise<std::string>> held_;
 };
 
 class FakeUrlLauncher final : public UrlLauncher {

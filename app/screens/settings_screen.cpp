@@ -13,6 +13,7 @@
 #include "screens/backup/automatic_backup.h"
 #include "screens/backup/database_backup.h"
 #include "screens/backup/database_files.h"
+#include "screens/backup/database_files_turn.h"
 #include "screens/backup/database_restore.h"
 #include "shop_boxes.h"
 #include "start_up.h"
@@ -134,6 +135,7 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
   CommittedRestore committed;
   QStringList boxLines;
   std::exception_ptr copyFailure;
+  std::optional<DatabaseFilesTurn> turn;
   try {
     chosen = co_await platform.filePicker().pickFile(zipOnly);
     if (!chosen) {
@@ -150,6 +152,8 @@ brimlo::Future<void> runRestore(Screen screen, brimlo::BrimloImpl& root, Platfor
         if (screen)
           screen->_showErrorSnackBar(QString::fromUtf8("No se encontraron archivos válidos de Brimlo en el ZIP"));
       } else {
+        // A daily copy still reading the files ends before any is replaced.
+        turn = co_await DatabaseFilesTurn::take();
         // The data it replaces is copied first (with the boxes closed, so the
         // copy is exactly what they held), so that every restore can be undone.
         const bool hasData = !databaseIsEmpty(root);

@@ -17,9 +17,11 @@
 #include "models/producto.h"
 #include "models/sale.h"
 #include "models/settings.h"
+#include "platform/zip_archive.h"
 #include "screens/backup/automatic_backup.h"
 #include "screens/backup/database_backup.h"
 #include "screens/backup/database_files.h"
+#include "screens/backup/database_files_turn.h"
 #include "start_up.h"
 #include "support/app_test_env.h"
 #include "support/screen_fixtures.h"
@@ -162,6 +164,19 @@ struct RecordedOperations {
   QSignalSpy errors{&state, &SettingsScreenState::errorDialogRequested};
   QSignalSpy success{&state, &SettingsScreenState::successDialogRequested};
 };
+
+/// The bytes of every entry of the ZIP file at `path`, by name.
+std::map<QString, QByteArray> zipContent(const QString& path) {
+  ZipReader zip(brimlo::FileSystem::native(), path.toStdString());
+  std::map<QString, QByteArray> content;
+  for (std::size_t i = 0; i < zip.entries().size(); ++i) {
+    QByteArray& bytes = content[QString::fromStdString(zip.entries()[i].name)];
+    zip.readEntry(i, [&](const std::uint8_t* data, std::size_t n) {
+      bytes.append(reinterpret_cast<const char*>(data), qsizetype(n));
+    });
+  }
+  return content;
+}
 
 /// The three boxes are open with their record types.
 void verifyBoxesOpenAndTyped() {
@@ -715,6 +730,40 @@ class SettingsScreenTest : public QObject {
     QCOMPARE(env.salesBox()->length(), std::size_t(2));
     QCOMPARE(env.settingsBox()->getAs<AppSettings>(brimlo::BoxKey(kSettingsKey))->businessName(),
              std::string("Tienda"));
+  }
+
+  // A restore asked for while the daily copy is under way waits for it: the
+  // copy holds the data as it was, whole, and only then are the files
+  // replaced.
+  void restoreWaitsForTheDailyCopyInFlight() {
+    AppTestEnvironment env;
+    seedShop(env, "Tienda", 1, 2);
+    const auto before = snapshot(env.documentsDir());
+    QTemporaryDir elsewhere;
+    writeZipOfAnUnknownRecordType(elsewhere.filePath("in.zip"));
+    const QDateTime copyTime(QDate(2026, 6, 1), QTime(10, 0));
+    AutomaticBackup daily(brimlo::Brimlo(), env.platform(), [copyTime] { return copyTime; });
+    FakeDocumentsDirectory& documents = *env.fakes().documentsDirectory;
+    documents.holdNext = true;
+    const brimlo::Future<AutomaticBackup::Outcome> copy = daily.checkNow();
+    QTRY_VERIFY(documents.holding());
+
+    RecordedOperations run(env);
+    env.fakes().filePicker->answer = elsewhere.filePath("in.zip");
+    run.state.restoreBrimloDatabase();
+    QTRY_COMPARE(DatabaseFilesTurn::waiting(), std::size_t(1));
+    verifyBoxesOpenAndTyped();
+    QCOMPARE(env.salesBox()->length(), std::size_t(2));
+
+    documents.releaseHeld();
+    QCOMPARE(env.await(copy), AutomaticBackup::Outcome::Written);
+    waitFor(run.state.lastOperation(), 60000);
+    QCOMPARE(run.success.size(), 1);
+    QCOMPARE(DatabaseFilesTurn::waiting(), std::size_t(0));
+    const QString dailyCopy = automaticFolder(env) + "/Tienda_backup_2026-06-01_10-00-00.zip";
+    const auto copied = zipContent(dailyCopy);
+    for (const char* box : {"sales.brimlo", "products.brimlo", "settings.brimlo"})
+      QCOMPARE(copied.at(box), before.at(box));
   }
 
   // Without its copy a restore could not be undone: it is refused and

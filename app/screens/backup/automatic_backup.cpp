@@ -3,9 +3,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 
 #include "brimlo/util/errors.h"
 #include "database_files.h"
+#include "database_files_turn.h"
 #include "models/settings.h"
 #include "platform/background_task.h"
 #include "platform/qt_event_loop.h"
@@ -174,7 +176,10 @@ brimlo::Future<AutomaticBackup::Outcome> runCheck(Self self, brimlo::BrimloImpl&
   std::string dir;
   std::vector<AutomaticBackupFile> existing;
   BackupOutcome written;
+  // Held to the end, so that a restore asked for meanwhile waits for the copy.
+  std::optional<DatabaseFilesTurn> turn;
   try {
+    turn = co_await DatabaseFilesTurn::take();
     dir = co_await platform.documentsDirectory().path();
     const std::string folder = automaticBackupFolder(dir);
     brimlo::FileSystem& fileSystem = root.fileSystem();
