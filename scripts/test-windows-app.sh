@@ -35,14 +35,4 @@ if ((status != 0)); then
   grep -E "^[0-9]+: (FAIL!|   Loc:|QWARN|QFATAL)|\*\*\*Failed|Timeout" "$log" | head -60
   exit "$status"
 fi
-# Each Qt Test program ends with one Totals line: one that stopped early
-# without a failing status would otherwise pass unnoticed.
-programs=$(sed -nE 's/.* tests (passed|failed) out of ([0-9]+)$/\2/p' "$log" | tail -1)
-totals='^[0-9]+: Totals: ([0-9]+) passed, 0 failed'
-finished=$(grep -cE "$totals" "$log" || true)
-if [ "${programs:-0}" -eq 0 ] || [ "$finished" -ne "$programs" ]; then
-  echo "Only $finished of ${programs:-0} Windows application test programs reached their totals (log $log)"
-  exit 1
-fi
-passed=$(sed -nE "s/$totals.*/\\1/p" "$log" | awk '{ n += $1 } END { print n + 0 }')
-echo "$passed application tests passed under Wine"
+scripts/windows/check-wine-totals.sh "$log" '^[0-9]+: Totals: ([0-9]+) passed, 0 failed' "application tests"

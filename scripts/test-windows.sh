@@ -33,14 +33,4 @@ if ((status != 0)); then
   grep -E "\[  FAILED  \]|Failure|error" "$log" | head -40
   exit "$status"
 fi
-# Every test program must have run to its summary line: one that stopped
-# early without a failing status would otherwise pass unnoticed.
-programs=$(sed -nE 's/.* tests (passed|failed) out of ([0-9]+)$/\2/p' "$log" | tail -1)
-summary='^[0-9]+: \[  PASSED  \] ([0-9]+) tests?\.'
-finished=$(grep -cE "$summary" "$log" || true)
-if [ "${programs:-0}" -eq 0 ] || [ "$finished" -ne "$programs" ]; then
-  echo "Only $finished of ${programs:-0} Windows test programs reached their summary (log $log)"
-  exit 1
-fi
-passed=$(sed -nE "s/$summary/\\1/p" "$log" | awk '{ n += $1 } END { print n + 0 }')
-echo "$passed tests passed under Wine"
+scripts/windows/check-wine-totals.sh "$log" '^[0-9]+: \[  PASSED  \] ([0-9]+) tests?\.' tests
