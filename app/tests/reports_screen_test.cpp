@@ -1,6 +1,7 @@
 // The reports screen on the real window: opened from the drawer and closed
 // with the back arrow, the chips and the cards they show, the empty period,
-// "Exportar informe" and a sale added while the report is open.
+// "Exportar informe" and a sale added while the report is open, to the box
+// and on the new-sale screen.
 
 #include "screens/reports/reports_screen.h"
 
@@ -17,7 +18,9 @@ using brimlo::DateTime;
 using quilvo::testing::AppTestEnvironment;
 using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
+using quilvo::testing::makeProduct;
 using quilvo::testing::makeSale;
+using quilvo::testing::waitForRoute;
 
 namespace {
 
@@ -239,6 +242,37 @@ class ReportsScreenTest : public QObject {
     env.await(env.salesBox()->add(makeSale({SaleItem("Café", 4, 1, 2)}, daysAgoAtNoon(0), "b")));
     QTRY_COMPARE(shownCards(window)[3], QString("Ventas 2 —"));
     QCOMPARE(shownCards(window), computedCards(*state));
+  }
+
+  // A sale recorded on the new-sale screen, opened over the report, shows in
+  // the same report once the screen closes: its state follows the box, it is
+  // not built anew.
+  void aSaleRecordedOnTheNewSaleScreenShowsInTheReport() {
+    AppTestEnvironment env;
+    env.await(env.productsBox()->add(makeProduct("Café", 4, 1)));
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 1)}, daysAgoAtNoon(1), "a")));
+    AppTestWindow window(env);
+    ReportsScreenState* state = openReports(window);
+    QVERIFY(state);
+    QTRY_COMPARE(shownCards(window).mid(0, 4),
+                 (QStringList{"Ingresos $2.00 —", "Ganancias $1.00 —", "Margen 50.0 % —", "Ventas 1 —"}));
+    const QString topProduct = "topProduct_0";
+    QCOMPARE(item(window, topProduct)->property("modelData").toMap().value("name").toString(), QString("Pan"));
+
+    window.navigator().push("/cart");
+    QVERIFY(waitForRoute(window, "/cart"));
+    QQuickItem* cart = window.currentScreen();
+    QQuickItem* row = item(window, "cartProduct_0", cart);
+    window.click(item(window, "plusButton", row));
+    window.click(item(window, "plusButton", row));
+    window.click(item(window, "saveSaleButton", cart));
+    QVERIFY(waitForRoute(window, "/reports"));
+
+    QCOMPARE(window.currentScreen()->property("state").value<ReportsScreenState*>(), state);
+    QTRY_COMPARE(shownCards(window), (QStringList{"Ingresos $10.00 —", "Ganancias $7.00 —", "Margen 70.0 % —",
+                                                  "Ventas 2 —", "Ticket medio $5.00 —", "Unidades 3 —"}));
+    QTRY_COMPARE(item(window, topProduct)->property("modelData").toMap().value("name").toString(), QString("Café"));
+    QCOMPARE(item(window, topProduct)->property("modelData").toMap().value("valueText").toString(), QString("$8.00"));
   }
 };
 
