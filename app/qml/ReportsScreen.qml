@@ -56,6 +56,9 @@ Page {
             duration: 800
             easing.type: Easing.InOutQuad
         }
+        // Tab and a screen reader's moves bring the focused chip or button into view,
+        // with the whole block it belongs to when that fits.
+        FocusInView { flickable: body.contentItem as Flickable; wholeUnder: column }
 
         ColumnLayout {
             id: column
@@ -188,18 +191,27 @@ Page {
                             Repeater {
                                 model: [tableRow.modelData.title, tableRow.modelData.revenueText,
                                         tableRow.modelData.profitText, tableRow.modelData.previousRevenueText]
-                                delegate: Label {
+                                // A label reads as static text whatever role it is given: the
+                                // cell is the item around it, so that readers meet a table cell.
+                                delegate: Item {
                                     required property int index
                                     required property string modelData
                                     width: index === 0 ? chart.width * 0.4 : chart.width * 0.2
-                                    text: modelData
-                                    padding: Theme.spacingTiny
-                                    font.pixelSize: Theme.fontSmall
-                                    font.bold: tableRow.index === 0
-                                    color: Theme.textPrimary
-                                    elide: Text.ElideRight
+                                    implicitHeight: cellText.implicitHeight
+                                    height: implicitHeight
                                     Accessible.role: Accessible.Cell
                                     Accessible.name: modelData
+                                    Label {
+                                        id: cellText
+                                        width: parent.width
+                                        text: parent.modelData
+                                        padding: Theme.spacingTiny
+                                        font.pixelSize: Theme.fontSmall
+                                        font.bold: tableRow.index === 0
+                                        color: Theme.textPrimary
+                                        elide: Text.ElideRight
+                                        Accessible.ignored: true
+                                    }
                                 }
                             }
                         }

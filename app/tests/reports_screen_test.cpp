@@ -5,6 +5,7 @@
 
 #include "screens/reports/reports_screen.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
@@ -146,7 +147,8 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(state->lastIsoDay(), today.toString(Qt::ISODate));
   }
 
-  // "Ver como tabla" shows the bars' figures, a row per bar under a header row.
+  // "Ver como tabla" shows the bars' figures, a row per bar under a header
+  // row, read as table cells.
   void theChartAsATable() {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 3)}, daysAgoAtNoon(1), "a")));
@@ -158,10 +160,13 @@ class ReportsScreenTest : public QObject {
     pressWithKeyboard(window, item(window, "chartTableSwitch"), Qt::Key_Space);
     QTRY_VERIFY(table->isVisible());
     QVERIFY(!window.find("chartBar_0")->isVisible());
+    // What a screen reader meets in a row: its table cells, by their names.
     const auto cells = [&](int row) {
       QStringList texts;
-      for (QQuickItem* cell : item(window, "chartTableRow_" + QString::number(row), table)->childItems())
-        if (cell->metaObject()->indexOfProperty("text") >= 0) texts << cell->property("text").toString();
+      QAccessibleInterface* shown =
+          QAccessible::queryAccessibleInterface(item(window, "chartTableRow_" + QString::number(row), table));
+      for (int i = 0; shown && i < shown->childCount(); ++i)
+        if (shown->child(i)->role() == QAccessible::Cell) texts << shown->child(i)->text(QAccessible::Name);
       return texts;
     };
     QCOMPARE(cells(0), (QStringList{"Periodo", "Ingresos", "Ganancias", "Periodo anterior"}));
