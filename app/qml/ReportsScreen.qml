@@ -179,9 +179,13 @@ Page {
                     visible: tableSwitch.checked
                     Accessible.role: Accessible.Table
                     Accessible.name: "Ingresos y ganancias, tabla"
+                    // Rows are made only while the table shows: a hidden table would
+                    // make four labels per bar again at every change of period.
                     Repeater {
-                        model: [{ "title": "Periodo", "revenueText": "Ingresos", "profitText": "Ganancias",
-                                  "previousRevenueText": "Periodo anterior" }].concat(reports.buckets)
+                        model: tableSwitch.checked
+                               ? [{ "title": "Periodo", "revenueText": "Ingresos", "profitText": "Ganancias",
+                                    "previousRevenueText": "Periodo anterior" }].concat(reports.buckets)
+                               : []
                         delegate: Row {
                             id: tableRow
                             required property int index
@@ -364,13 +368,16 @@ Page {
                     columns: 25
                     spacing: 2
                     readonly property real cell: Math.max(8, Math.min(28, (parent.width - 24) / 24 - 2))
+                    // Read from the state once per report: each cell reading the list
+                    // itself would convert all 168 cells for each of them.
+                    readonly property var cells: reports.hourCells
                     Repeater {
                         model: 7 * 25
                         delegate: Item {
                             required property int index
                             readonly property int row: Math.floor(index / 25)
                             readonly property int hour: index % 25 - 1
-                            readonly property var cellData: hour >= 0 ? reports.hourCells[row * 24 + hour] : null
+                            readonly property var cellData: hour >= 0 ? grid.cells[row * 24 + hour] : null
                             width: hour < 0 ? 20 : grid.cell
                             height: grid.cell
                             Label {
