@@ -170,6 +170,29 @@ Page {
                     text: "Ver como tabla"
                     focusPolicy: Qt.StrongFocus
                     Accessible.name: text
+                    // The style's knob is drawn with a shadow effect that the software
+                    // renderer leaves out, so it vanished: a knob of plain shapes, blue
+                    // on a pale blue track when on, white with a grey rim when off.
+                    indicator: Rectangle {
+                        implicitWidth: 40
+                        implicitHeight: 16
+                        x: tableSwitch.leftPadding
+                        y: (tableSwitch.height - height) / 2
+                        radius: height / 2
+                        color: tableSwitch.checked ? Theme.blueBorder : Theme.outline
+                        Rectangle {
+                            objectName: "chartTableSwitchKnob"
+                            width: 22
+                            height: 22
+                            radius: width / 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: tableSwitch.checked ? parent.width - width : 0
+                            color: tableSwitch.checked ? Theme.blue : Theme.white
+                            border.width: tableSwitch.checked ? 0 : 1
+                            border.color: Theme.fieldOutline
+                            Behavior on x { NumberAnimation { duration: 120 } }
+                        }
+                    }
                     FocusRing {}
                 }
                 // The same figures as the bars, a row per bar, read cell by cell.
