@@ -206,6 +206,37 @@ class ReportsScreenTest : public QObject {
     QVERIFY(description().endsWith("ingresos $6.00, ganancias $3.00"));
   }
 
+  // Tab scrolls the page so that the focused control shows, with its block
+  // when that fits: the top ten with its switch, the export button with the
+  // busiest hour above it, and back up to the chips.
+  void tabKeepsTheFocusedBlockInView() {
+    AppTestEnvironment env;
+    std::vector<SaleItem> lines;
+    for (int i = 0; i < 10; ++i) lines.emplace_back("producto " + std::to_string(i), 1 + i, 0, 1);
+    env.await(env.salesBox()->add(makeSale(lines, daysAgoAtNoon(1), "a")));
+    AppTestWindow window(env);
+    QVERIFY(openReports(window));
+    QQuickItem* body = item(window, "reportsBody");
+    const auto inView = [&](const QString& name) {
+      const QRectF shown = quilvo::testing::sceneRect(body), at = quilvo::testing::sceneRect(item(window, name));
+      return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
+    };
+    const auto tabTo = [&](const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      for (int i = 0; i < 20 && window.window().activeFocusItem() != item(window, name); ++i)
+        QTest::keyClick(&window.window(), Qt::Key_Tab, modifiers);
+      return window.window().activeFocusItem() == item(window, name);
+    };
+    QVERIFY(!inView("topProducts"));
+    item(window, "chartTableSwitch")->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo("topOrderChip_0"));
+    QTRY_VERIFY(inView("topProducts"));
+    QVERIFY(tabTo("exportReportButton"));
+    QTRY_VERIFY(inView("exportReportButton"));
+    QVERIFY(inView("busiestHour"));
+    QVERIFY(tabTo("periodChip_0", Qt::ShiftModifier));
+    QTRY_VERIFY(inView("periodChip_0"));
+  }
+
   void anEmptyPeriodSaysSo() {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 1)}, daysAgoAtNoon(100), "a")));
