@@ -117,6 +117,22 @@ double plainPass(const quilvo::SaleIndex::Sales& sales, const quilvo::DaySpan& s
   return revenue;
 }
 
+// The chips timed: each period chip, and "Personalizado" over the last 365
+// days (what "Este año" shows at the end of December, whatever the day of the run).
+int chipsTimed() { return int(quilvo::PeriodChoice::Custom) + 1; }
+
+void choose(quilvo::ReportsScreenState& state, int chip) {
+  if (chip == int(quilvo::PeriodChoice::Custom))
+    state.setCustomRange(kToday.addDays(-364), kToday);
+  else
+    state.setPeriod(chip);
+}
+
+QString chipName(int chip) {
+  const QString name = quilvo::periodChoiceNames()[chip];
+  return chip == int(quilvo::PeriodChoice::Custom) ? name + " 365" : name;
+}
+
 QQuickItem* findItem(QQuickItem* item, const QString& name) {
   if (item->objectName() == name) return item;
   for (QQuickItem* child : item->childItems())
@@ -191,17 +207,16 @@ void windowFigures(quilvo::Platform& platform) {
 
   std::printf("  in the window (%dx%d, software renderer), load %.2f\n", window->width(), window->height(),
               quilvo::bench::loadAverage());
-  std::printf("  %-15s %22s %26s\n", "chip", "switch (UI, with view)", "until every block drawn");
-  const QStringList names = quilvo::periodChoiceNames();
+  std::printf("  %-18s %22s %26s\n", "chip", "switch (UI, with view)", "until every block drawn");
   double worstSwitch = 0, worstDrawn = 0;
-  for (int chip = 0; chip < int(quilvo::PeriodChoice::Custom); ++chip) {
+  for (int chip = 0; chip < chipsTimed(); ++chip) {
     std::vector<double> switches, drawn;
     for (int i = 0; i < 5; ++i) {
-      state->setPeriod(chip == 0 ? 1 : 0);
+      choose(*state, chip == 0 ? 1 : 0);
       waitFrames(2);
       const int before = counter.frames();
       const auto switched = Clock::now();
-      state->setPeriod(chip);
+      choose(*state, chip);
       switches.push_back(msSince(switched));
       quilvo::spinUntil([&] { return counter.frames() > before; }, 10'000, "the frame of the switch");
       drawn.push_back(msSince(switched));
@@ -211,7 +226,7 @@ void windowFigures(quilvo::Platform& platform) {
     const double worstOfDrawn = *std::max_element(drawn.begin(), drawn.end());
     worstSwitch = std::max(worstSwitch, worstOfSwitches);
     worstDrawn = std::max(worstDrawn, worstOfDrawn);
-    std::printf("  %-15s %9.2f ms (worst %5.2f) %13.2f ms (worst %5.2f)\n", names[chip].toUtf8().constData(),
+    std::printf("  %-18s %9.2f ms (worst %5.2f) %13.2f ms (worst %5.2f)\n", chipName(chip).toUtf8().constData(),
                 median(switches), worstOfSwitches, median(drawn), worstOfDrawn);
   }
   std::printf("  worst of all chips: switch %.2f ms (target 16), drawn %.2f ms (target 50); load %.2f\n", worstSwitch,
@@ -252,15 +267,14 @@ void figures(std::size_t count) {
   quilvo::SalesScreenState salesScreen(brimlo::Brimlo());
   quilvo::spinUntil([&] { return !salesScreen.loading() && salesScreen.ready(); }, 600'000, "the sales screen");
 
-  std::printf("  %-15s %14s %14s %14s %10s\n", "chip", "switch (UI)", "plain pass", "sales filter", "ratio");
-  const QStringList names = quilvo::periodChoiceNames();
-  for (int chip = 0; chip < int(quilvo::PeriodChoice::Custom); ++chip) {
+  std::printf("  %-18s %14s %14s %14s %10s\n", "chip", "switch (UI)", "plain pass", "sales filter", "ratio");
+  for (int chip = 0; chip < chipsTimed(); ++chip) {
     // Away and back: the switch timed is the second, the best of five.
     double one = 1e300;
     for (int i = 0; i < 5; ++i) {
-      state->setPeriod(chip == 0 ? 1 : 0);
+      choose(*state, chip == 0 ? 1 : 0);
       const auto start = Clock::now();
-      state->setPeriod(chip);
+      choose(*state, chip);
       one = std::min(one, msSince(start));
     }
     const quilvo::DaySpan span = state->report().period.current;
@@ -270,7 +284,7 @@ void figures(std::size_t count) {
       salesScreen.setDateRange(span.first, span.last);
       salesScreen.clearDateRange();
     });
-    std::printf("  %-15s %11.3f ms %11.3f ms %11.3f ms %9.4f\n", names[chip].toUtf8().constData(), one, plainMs,
+    std::printf("  %-18s %11.3f ms %11.3f ms %11.3f ms %9.4f\n", chipName(chip).toUtf8().constData(), one, plainMs,
                 filterMs / 2, one / plainMs);
   }
   state.reset();
