@@ -181,7 +181,6 @@ Page {
                         radius: height / 2
                         color: tableSwitch.checked ? Theme.blueBorder : Theme.outline
                         Rectangle {
-                            objectName: "chartTableSwitchKnob"
                             width: 22
                             height: 22
                             radius: width / 2

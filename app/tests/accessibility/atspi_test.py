@@ -19,9 +19,9 @@ restoring it through the file dialog, reading each report and checking the
 files on disk and that the database buttons read as disabled while a restore
 runs. On a shop that sold in the last month it opens "Informes" and reads a
 figure of each block: the cards, the chart and a bar the arrows reach, the
-table view, the top ten and the busiest hour. Last it starts the program on a box file that cannot be
-decoded, reads the error window and closes it with its button: the program
-must end with a non-zero status.
+table view, the top ten and the busiest hour. Last it starts the program on a
+box file that cannot be decoded, reads the error window and closes it with its
+button: the program must end with a non-zero status.
 
 Typed keys reach the program through the AT-SPI registry, which types on the
 display the session bus had when the accessibility bus started: the test
@@ -971,6 +971,8 @@ def reports_flow(program, seed, display, work):
             fail("Informes: the chart is described as %r, not %r" % (chart.description, described))
 
         table_switch = find(app, "Ver como tabla", [pyatspi.ROLE_CHECK_BOX])
+        if table_switch is None:
+            return fail("Informes: \"Ver como tabla\" is no switch")
         table_switch.queryComponent().grabFocus()
         if not wait_until(lambda: focused(app) == "Ver como tabla"):
             return fail("\"Ver como tabla\" does not take the focus")
