@@ -1,13 +1,14 @@
 #pragma once
 
 // Pieces the screen benchmarks share: a shop's sales made up from a seeded
-// generator, and the figures that child processes print.
+// generator, the figures that child processes print, the machine's load.
 
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -19,6 +20,13 @@
 #include "models/sale.h"
 
 namespace quilvo::bench {
+
+/// The machine's one-minute load average (-1 when unknown): other work on
+/// the machine stretches every figure, so it is printed beside them.
+inline double loadAverage() {
+  double averages[1] = {0};
+  return getloadavg(averages, 1) == 1 ? averages[0] : -1;
+}
 
 /// Sale `number` of a small café: one to `maxLines` lines from a dozen
 /// products, a comment on about one sale in four, dated at random within

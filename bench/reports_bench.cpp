@@ -1,18 +1,30 @@
 // reports_bench: what the reports screen costs on big ledgers. Not a test:
 // it prints times and ratios.
 //
-// For 100,000 and 1,000,000 sales over six years (one to five lines from a
-// small catalogue, a comment on one sale in four) it prints the sums' build
-// on the worker, the first load until ready (and the longest slice of the
-// box walk on the UI thread), and for each chip the UI-thread time of the
-// switch (the report and every list the view binds to), against two peers
-// measured in the same run: a plain pass over every sale summing the same
-// period (what a report without the sums would cost), and the sales screen's
-// re-filter to the same days. A frame lasts 16 ms: a switch should fit in one.
+// For 100,000 and 1,000,000 sales over the six years to today (one to five
+// lines from a small catalogue, a comment on one sale in four) it prints the
+// sums' build on the worker, the first load until ready (and the longest
+// slice of the box walk on the UI thread), and for each chip the UI-thread
+// time of the switch (the report and every list the view binds to), against
+// two peers measured in the same run: a plain pass over every sale summing
+// the same period (what a report without the sums would cost), and the sales
+// screen's re-filter to the same days. A frame lasts 16 ms: a switch should
+// fit in one.
+//
+// Then the program's own window (MyApp, the real QML, offscreen with the
+// software renderer) opens "Informes" on the same ledger, and for each chip
+// it prints the UI-thread time of the switch with the view attached (the
+// bindings and the delegates the new report makes), and the time from the
+// switch until the window has drawn the frame that shows every new block
+// (cards, chart, top ten, grid): targets 16 ms and 50 ms.
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +33,8 @@
 #include "bench_support.h"
 #include "brimlo/brimlo_impl.h"
 #include "models/sale.h"
+#include "my_app.h"
+#include "navigator.h"
 #include "platform/fake_platform.h"
 #include "platform/qt_event_loop.h"
 #include "screens/reports/report.h"
@@ -47,17 +61,20 @@ double bestOf(int runs, F&& work) {
   return best;
 }
 
-const QDate kToday(2024, 12, 31);
+// The ledger ends today, so that the window's report, which counts from the
+// real day, shows every chip's sales as the sums' own figures do.
+const QDate kToday = QDate::currentDate();
 
 std::shared_ptr<Sale> makeSale(std::mt19937_64& random, std::int64_t from, std::int64_t span, std::size_t number) {
   return quilvo::bench::makeShopSale(random, from, span, number, 5);
 }
 
-// Sales in key order, dated in order over 2019-2024 as a shop records them.
+// Sales in key order, dated in order over the six years to today as a shop records them.
 void fillSales(brimlo::BoxBaseImpl& box, std::size_t count) {
   std::mt19937_64 random(7);
-  const std::int64_t from = brimlo::DateTime::local(2019, 1, 1).microsecondsSinceEpoch();
-  const std::int64_t span = brimlo::DateTime::local(2025, 1, 1).microsecondsSinceEpoch() - from;
+  const QDate first = kToday.addYears(-6), end = kToday.addDays(1);
+  const std::int64_t from = brimlo::DateTime::local(first.year(), first.month(), first.day()).microsecondsSinceEpoch();
+  const std::int64_t span = brimlo::DateTime::local(end.year(), end.month(), end.day()).microsecondsSinceEpoch() - from;
   const std::int64_t step = span / std::int64_t(count);
   constexpr std::size_t kBatch = 20'000;
   for (std::size_t done = 0; done < count;) {
@@ -100,13 +117,131 @@ double plainPass(const quilvo::SaleIndex::Sales& sales, const quilvo::DaySpan& s
   return revenue;
 }
 
+// The chips timed: each period chip, and "Personalizado" over the last 365
+// days (what "Este año" shows at the end of December, whatever the day of the run).
+int chipsTimed() { return int(quilvo::PeriodChoice::Custom) + 1; }
+
+void choose(quilvo::ReportsScreenState& state, int chip) {
+  if (chip == int(quilvo::PeriodChoice::Custom))
+    state.setCustomRange(kToday.addDays(-364), kToday);
+  else
+    state.setPeriod(chip);
+}
+
+QString chipName(int chip) {
+  const QString name = quilvo::periodChoiceNames()[chip];
+  return chip == int(quilvo::PeriodChoice::Custom) ? name + " 365" : name;
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* hit = findItem(child, name)) return hit;
+  return nullptr;
+}
+
+// Counts the frames the window has drawn.
+class FrameCounter {
+ public:
+  explicit FrameCounter(QQuickWindow& window) {
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++frames_; });
+  }
+  int frames() const { return frames_; }
+
+ private:
+  int frames_ = 0;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Whether the view shows `state`'s report: a card each, a bar per bucket, a row per product.
+bool viewShows(QQuickItem* screen, const quilvo::ReportsScreenState& state) {
+  const auto last = [&](const char* prefix, qsizetype count) {
+    return count == 0 || findItem(screen, prefix + QString::number(count - 1)) != nullptr;
+  };
+  return last("summaryCard_", state.cards().size()) && last("chartBar_", state.buckets().size()) &&
+         last("topProduct_", state.topProducts().size()) &&
+         !findItem(screen, "chartBar_" + QString::number(state.buckets().size()));
+}
+
+// "Informes" in the program's window on the open ledger: per chip, the
+// switch's UI-thread time with the view attached and the time until the
+// frame that shows the new report is drawn (medians and worst of five).
+void windowFigures(quilvo::Platform& platform) {
+  quilvo::MyApp myApp(platform);
+  QQmlApplicationEngine engine;
+  if (!myApp.show(engine)) {
+    std::printf("  the window did not open\n");
+    return;
+  }
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+  FrameCounter counter(*window);
+  myApp.navigator()->pushRoute("/reports");
+  QQuickItem* screen = nullptr;
+  quilvo::ReportsScreenState* state = nullptr;
+  quilvo::spinUntil(
+      [&] {
+        screen = findItem(window->contentItem(), "reportsScreen");
+        state = screen ? screen->property("state").value<quilvo::ReportsScreenState*>() : nullptr;
+        return state && state->ready();
+      },
+      600'000, "the reports in the window");
+  // The sales screen under it indexes the ledger on a worker: done before the figures.
+  QObject* sales = findItem(window->contentItem(), "salesScreen")->property("state").value<QObject*>();
+  quilvo::spinUntil([&] { return !sales->property("loading").toBool(); }, 600'000, "the sales screen");
+  // Past the screen's entrance: its fade ends within a second.
+  const auto waitFrames = [&](int frames) {
+    const int until = counter.frames() + frames;
+    quilvo::spinUntil(
+        [&] {
+          window->update();
+          return counter.frames() >= until;
+        },
+        10'000, "a frame");
+  };
+  const auto start = Clock::now();
+  while (msSince(start) < 1200) waitFrames(1);
+
+  std::printf("  in the window (%dx%d, software renderer), load %.2f\n", window->width(), window->height(),
+              quilvo::bench::loadAverage());
+  std::printf("  %-18s %22s %26s\n", "chip", "switch (UI, with view)", "until every block drawn");
+  double worstSwitch = 0, worstDrawn = 0;
+  for (int chip = 0; chip < chipsTimed(); ++chip) {
+    std::vector<double> switches, drawn;
+    for (int i = 0; i < 5; ++i) {
+      choose(*state, chip == 0 ? 1 : 0);
+      waitFrames(2);
+      const int before = counter.frames();
+      const auto switched = Clock::now();
+      choose(*state, chip);
+      switches.push_back(msSince(switched));
+      quilvo::spinUntil([&] { return counter.frames() > before; }, 10'000, "the frame of the switch");
+      drawn.push_back(msSince(switched));
+      if (!viewShows(screen, *state)) std::printf("  (the frame after the switch lacks blocks of the report)\n");
+    }
+    const double worstOfSwitches = *std::max_element(switches.begin(), switches.end());
+    const double worstOfDrawn = *std::max_element(drawn.begin(), drawn.end());
+    worstSwitch = std::max(worstSwitch, worstOfSwitches);
+    worstDrawn = std::max(worstDrawn, worstOfDrawn);
+    std::printf("  %-18s %9.2f ms (worst %5.2f) %13.2f ms (worst %5.2f)\n", chipName(chip).toUtf8().constData(),
+                median(switches), worstOfSwitches, median(drawn), worstOfDrawn);
+  }
+  std::printf("  worst of all chips: switch %.2f ms (target 16), drawn %.2f ms (target 50); load %.2f\n", worstSwitch,
+              worstDrawn, quilvo::bench::loadAverage());
+}
+
 void figures(std::size_t count) {
   QTemporaryDir dir;
   quilvo::FakePlatform fakes(dir.path().toStdString());
   quilvo::waitFor(quilvo::reopenDatabase(brimlo::Brimlo(), fakes.platform), 600'000);
   auto box = brimlo::Brimlo().box<Sale>(quilvo::kSalesBox);
   fillSales(*box, count);
-  std::printf("\n%zu sales over 2019-2024\n", count);
+  std::printf("\n%zu sales over the six years to %s (load %.2f on %d cores)\n", count,
+              kToday.toString(Qt::ISODate).toUtf8().constData(), quilvo::bench::loadAverage(),
+              QThread::idealThreadCount());
 
   const auto sales = quilvo::SaleIndex::salesOf(*box);
   quilvo::SalesByDay byDay;
@@ -132,15 +267,14 @@ void figures(std::size_t count) {
   quilvo::SalesScreenState salesScreen(brimlo::Brimlo());
   quilvo::spinUntil([&] { return !salesScreen.loading() && salesScreen.ready(); }, 600'000, "the sales screen");
 
-  std::printf("  %-15s %14s %14s %14s %10s\n", "chip", "switch (UI)", "plain pass", "sales filter", "ratio");
-  const QStringList names = quilvo::periodChoiceNames();
-  for (int chip = 0; chip < int(quilvo::PeriodChoice::Custom); ++chip) {
+  std::printf("  %-18s %14s %14s %14s %10s\n", "chip", "switch (UI)", "plain pass", "sales filter", "ratio");
+  for (int chip = 0; chip < chipsTimed(); ++chip) {
     // Away and back: the switch timed is the second, the best of five.
     double one = 1e300;
     for (int i = 0; i < 5; ++i) {
-      state->setPeriod(chip == 0 ? 1 : 0);
+      choose(*state, chip == 0 ? 1 : 0);
       const auto start = Clock::now();
-      state->setPeriod(chip);
+      choose(*state, chip);
       one = std::min(one, msSince(start));
     }
     const quilvo::DaySpan span = state->report().period.current;
@@ -150,10 +284,11 @@ void figures(std::size_t count) {
       salesScreen.setDateRange(span.first, span.last);
       salesScreen.clearDateRange();
     });
-    std::printf("  %-15s %11.3f ms %11.3f ms %11.3f ms %9.4f\n", names[chip].toUtf8().constData(), one, plainMs,
+    std::printf("  %-18s %11.3f ms %11.3f ms %11.3f ms %9.4f\n", chipName(chip).toUtf8().constData(), one, plainMs,
                 filterMs / 2, one / plainMs);
   }
   state.reset();
+  windowFigures(fakes.platform);
   quilvo::waitFor(brimlo::Brimlo().close(), 600'000);
 }
 
@@ -161,6 +296,7 @@ void figures(std::size_t count) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
   quilvo::QtEventLoop loop;
   brimlo::ScopedCurrentLoop engineLoop(loop);

@@ -60,6 +60,8 @@
 
 namespace {
 
+using quilvo::bench::loadAverage;
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
@@ -80,12 +82,6 @@ double threadCpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Other work on the machine stretches every figure here; printed beside them.
-double loadAverage() {
-  double averages[1] = {0};
-  return getloadavg(averages, 1) == 1 ? averages[0] : -1;
 }
 
 // Runs what is queued on the event loop now, and what that queues in turn.

@@ -54,17 +54,14 @@
 
 namespace {
 
+using quilvo::bench::loadAverage;
+
 // CLOCK_MONOTONIC is one clock for every process of the machine, so a child
 // can tell how long ago its parent spawned it.
 std::int64_t monotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-double loadAverage() {
-  double averages[1] = {0};
-  return getloadavg(averages, 1) == 1 ? averages[0] : -1;
 }
 
 // VmHWM, not getrusage: ru_maxrss survives exec, so a child would report

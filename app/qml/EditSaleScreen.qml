@@ -160,21 +160,7 @@ Page {
             bottomMargin: fabs.height + fabs.anchors.bottomMargin + Theme.spacingSection + saveFab.messageBarLift
             model: editState.items
             // A line whose button takes the focus scrolls clear of the floating buttons.
-            Connections {
-                target: root.Window.window
-                function onActiveFocusItemChanged() {
-                    let at = root.Window.activeFocusItem
-                    while (at && at.parent !== lines.contentItem)
-                        at = at.parent
-                    if (!at)
-                        return
-                    const shown = lines.height - lines.bottomMargin
-                    if (at.y < lines.contentY)
-                        lines.contentY = at.y
-                    else if (at.y + at.height > lines.contentY + shown)
-                        lines.contentY = at.y + at.height - shown
-                }
-            }
+            FocusInView { flickable: lines; wholeUnder: lines.contentItem; coveredBelow: lines.bottomMargin }
             ScrollBar.vertical: ScrollBar {}
             delegate: Rectangle {
                 id: line

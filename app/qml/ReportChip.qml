@@ -12,14 +12,17 @@ Button {
     property bool chosen: false
 
     flat: true
+    // Checkable, so that readers say whether the chip is chosen; a press
+    // leaves the choice to `chosen`.
+    checkable: true
+    checked: chosen
+    onToggled: checked = Qt.binding(() => chip.chosen)
     focusPolicy: Qt.StrongFocus
     font.capitalization: Font.MixedCase
     font.pixelSize: Theme.fontSmall
     Material.foreground: chosen ? Theme.white : Theme.textPrimary
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.checkable: true
-    Accessible.checked: chosen
     background: Rectangle {
         implicitHeight: 36
         radius: height / 2

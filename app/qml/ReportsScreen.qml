@@ -56,6 +56,9 @@ Page {
             duration: 800
             easing.type: Easing.InOutQuad
         }
+        // Tab and a screen reader's moves bring the focused chip or button into view,
+        // with the whole block it belongs to when that fits.
+        FocusInView { flickable: body.contentItem as Flickable; wholeUnder: column }
 
         ColumnLayout {
             id: column
@@ -167,6 +170,28 @@ Page {
                     text: "Ver como tabla"
                     focusPolicy: Qt.StrongFocus
                     Accessible.name: text
+                    // The style's knob is drawn with a shadow effect that the software
+                    // renderer leaves out, so it vanished: a knob of plain shapes, blue
+                    // on a pale blue track when on, white with a grey rim when off.
+                    indicator: Rectangle {
+                        implicitWidth: 40
+                        implicitHeight: 16
+                        x: tableSwitch.leftPadding
+                        y: (tableSwitch.height - height) / 2
+                        radius: height / 2
+                        color: tableSwitch.checked ? Theme.blueBorder : Theme.outline
+                        Rectangle {
+                            width: 22
+                            height: 22
+                            radius: width / 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: tableSwitch.checked ? parent.width - width : 0
+                            color: tableSwitch.checked ? Theme.blue : Theme.white
+                            border.width: tableSwitch.checked ? 0 : 1
+                            border.color: Theme.fieldOutline
+                            Behavior on x { NumberAnimation { duration: 120 } }
+                        }
+                    }
                     FocusRing {}
                 }
                 // The same figures as the bars, a row per bar, read cell by cell.
@@ -176,9 +201,13 @@ Page {
                     visible: tableSwitch.checked
                     Accessible.role: Accessible.Table
                     Accessible.name: "Ingresos y ganancias, tabla"
+                    // Rows are made only while the table shows: a hidden table would
+                    // make four labels per bar again at every change of period.
                     Repeater {
-                        model: [{ "title": "Periodo", "revenueText": "Ingresos", "profitText": "Ganancias",
-                                  "previousRevenueText": "Periodo anterior" }].concat(reports.buckets)
+                        model: tableSwitch.checked
+                               ? [{ "title": "Periodo", "revenueText": "Ingresos", "profitText": "Ganancias",
+                                    "previousRevenueText": "Periodo anterior" }].concat(reports.buckets)
+                               : []
                         delegate: Row {
                             id: tableRow
                             required property int index
@@ -188,18 +217,27 @@ Page {
                             Repeater {
                                 model: [tableRow.modelData.title, tableRow.modelData.revenueText,
                                         tableRow.modelData.profitText, tableRow.modelData.previousRevenueText]
-                                delegate: Label {
+                                // A label reads as static text whatever role it is given: the
+                                // cell is the item around it, so that readers meet a table cell.
+                                delegate: Item {
                                     required property int index
                                     required property string modelData
                                     width: index === 0 ? chart.width * 0.4 : chart.width * 0.2
-                                    text: modelData
-                                    padding: Theme.spacingTiny
-                                    font.pixelSize: Theme.fontSmall
-                                    font.bold: tableRow.index === 0
-                                    color: Theme.textPrimary
-                                    elide: Text.ElideRight
+                                    implicitHeight: cellText.implicitHeight
+                                    height: implicitHeight
                                     Accessible.role: Accessible.Cell
                                     Accessible.name: modelData
+                                    Label {
+                                        id: cellText
+                                        width: parent.width
+                                        text: parent.modelData
+                                        padding: Theme.spacingTiny
+                                        font.pixelSize: Theme.fontSmall
+                                        font.bold: tableRow.index === 0
+                                        color: Theme.textPrimary
+                                        elide: Text.ElideRight
+                                        Accessible.ignored: true
+                                    }
                                 }
                             }
                         }
@@ -352,13 +390,16 @@ Page {
                     columns: 25
                     spacing: 2
                     readonly property real cell: Math.max(8, Math.min(28, (parent.width - 24) / 24 - 2))
+                    // Read from the state once per report: each cell reading the list
+                    // itself would convert all 168 cells for each of them.
+                    readonly property var cells: reports.hourCells
                     Repeater {
                         model: 7 * 25
                         delegate: Item {
                             required property int index
                             readonly property int row: Math.floor(index / 25)
                             readonly property int hour: index % 25 - 1
-                            readonly property var cellData: hour >= 0 ? reports.hourCells[row * 24 + hour] : null
+                            readonly property var cellData: hour >= 0 ? grid.cells[row * 24 + hour] : null
                             width: hour < 0 ? 20 : grid.cell
                             height: grid.cell
                             Label {

@@ -1,9 +1,11 @@
 // The reports screen on the real window: opened from the drawer and closed
 // with the back arrow, the chips and the cards they show, the empty period,
-// "Exportar informe" and a sale added while the report is open.
+// "Exportar informe" and a sale added while the report is open, to the box
+// and on the new-sale screen.
 
 #include "screens/reports/reports_screen.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQuickItem>
 #include <QTest>
@@ -17,7 +19,9 @@ using brimlo::DateTime;
 using quilvo::testing::AppTestEnvironment;
 using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
+using quilvo::testing::makeProduct;
 using quilvo::testing::makeSale;
+using quilvo::testing::waitForRoute;
 
 namespace {
 
@@ -143,7 +147,8 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(state->lastIsoDay(), today.toString(Qt::ISODate));
   }
 
-  // "Ver como tabla" shows the bars' figures, a row per bar under a header row.
+  // "Ver como tabla" shows the bars' figures, a row per bar under a header
+  // row, read as table cells.
   void theChartAsATable() {
     AppTestEnvironment env;
     env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 3)}, daysAgoAtNoon(1), "a")));
@@ -155,10 +160,13 @@ class ReportsScreenTest : public QObject {
     pressWithKeyboard(window, item(window, "chartTableSwitch"), Qt::Key_Space);
     QTRY_VERIFY(table->isVisible());
     QVERIFY(!window.find("chartBar_0")->isVisible());
+    // What a screen reader meets in a row: its table cells, by their names.
     const auto cells = [&](int row) {
       QStringList texts;
-      for (QQuickItem* cell : item(window, "chartTableRow_" + QString::number(row), table)->childItems())
-        if (cell->metaObject()->indexOfProperty("text") >= 0) texts << cell->property("text").toString();
+      QAccessibleInterface* shown =
+          QAccessible::queryAccessibleInterface(item(window, "chartTableRow_" + QString::number(row), table));
+      for (int i = 0; shown && i < shown->childCount(); ++i)
+        if (shown->child(i)->role() == QAccessible::Cell) texts << shown->child(i)->text(QAccessible::Name);
       return texts;
     };
     QCOMPARE(cells(0), (QStringList{"Periodo", "Ingresos", "Ganancias", "Periodo anterior"}));
@@ -196,6 +204,37 @@ class ReportsScreenTest : public QObject {
     QTest::keyClick(&window.window(), Qt::Key_End);
     QTRY_COMPARE(description(), described(6));
     QVERIFY(description().endsWith("ingresos $6.00, ganancias $3.00"));
+  }
+
+  // Tab scrolls the page so that the focused control shows, with its block
+  // when that fits: the top ten with its switch, the export button with the
+  // busiest hour above it, and back up to the chips.
+  void tabKeepsTheFocusedBlockInView() {
+    AppTestEnvironment env;
+    std::vector<SaleItem> lines;
+    for (int i = 0; i < 10; ++i) lines.emplace_back("producto " + std::to_string(i), 1 + i, 0, 1);
+    env.await(env.salesBox()->add(makeSale(lines, daysAgoAtNoon(1), "a")));
+    AppTestWindow window(env);
+    QVERIFY(openReports(window));
+    QQuickItem* body = item(window, "reportsBody");
+    const auto inView = [&](const QString& name) {
+      const QRectF shown = quilvo::testing::sceneRect(body), at = quilvo::testing::sceneRect(item(window, name));
+      return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
+    };
+    const auto tabTo = [&](const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      for (int i = 0; i < 20 && window.window().activeFocusItem() != item(window, name); ++i)
+        QTest::keyClick(&window.window(), Qt::Key_Tab, modifiers);
+      return window.window().activeFocusItem() == item(window, name);
+    };
+    QVERIFY(!inView("topProducts"));
+    item(window, "chartTableSwitch")->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo("topOrderChip_0"));
+    QTRY_VERIFY(inView("topProducts"));
+    QVERIFY(tabTo("exportReportButton"));
+    QTRY_VERIFY(inView("exportReportButton"));
+    QVERIFY(inView("busiestHour"));
+    QVERIFY(tabTo("periodChip_0", Qt::ShiftModifier));
+    QTRY_VERIFY(inView("periodChip_0"));
   }
 
   void anEmptyPeriodSaysSo() {
@@ -239,6 +278,37 @@ class ReportsScreenTest : public QObject {
     env.await(env.salesBox()->add(makeSale({SaleItem("Café", 4, 1, 2)}, daysAgoAtNoon(0), "b")));
     QTRY_COMPARE(shownCards(window)[3], QString("Ventas 2 —"));
     QCOMPARE(shownCards(window), computedCards(*state));
+  }
+
+  // A sale recorded on the new-sale screen, opened over the report, shows in
+  // the same report once the screen closes: its state follows the box, it is
+  // not built anew.
+  void aSaleRecordedOnTheNewSaleScreenShowsInTheReport() {
+    AppTestEnvironment env;
+    env.await(env.productsBox()->add(makeProduct("Café", 4, 1)));
+    env.await(env.salesBox()->add(makeSale({SaleItem("Pan", 2, 1, 1)}, daysAgoAtNoon(1), "a")));
+    AppTestWindow window(env);
+    ReportsScreenState* state = openReports(window);
+    QVERIFY(state);
+    QTRY_COMPARE(shownCards(window).mid(0, 4),
+                 (QStringList{"Ingresos $2.00 —", "Ganancias $1.00 —", "Margen 50.0 % —", "Ventas 1 —"}));
+    const QString topProduct = "topProduct_0";
+    QCOMPARE(item(window, topProduct)->property("modelData").toMap().value("name").toString(), QString("Pan"));
+
+    window.navigator().push("/cart");
+    QVERIFY(waitForRoute(window, "/cart"));
+    QQuickItem* cart = window.currentScreen();
+    QQuickItem* row = item(window, "cartProduct_0", cart);
+    window.click(item(window, "plusButton", row));
+    window.click(item(window, "plusButton", row));
+    window.click(item(window, "saveSaleButton", cart));
+    QVERIFY(waitForRoute(window, "/reports"));
+
+    QCOMPARE(window.currentScreen()->property("state").value<ReportsScreenState*>(), state);
+    QTRY_COMPARE(shownCards(window), (QStringList{"Ingresos $10.00 —", "Ganancias $7.00 —", "Margen 70.0 % —",
+                                                  "Ventas 2 —", "Ticket medio $5.00 —", "Unidades 3 —"}));
+    QTRY_COMPARE(item(window, topProduct)->property("modelData").toMap().value("name").toString(), QString("Café"));
+    QCOMPARE(item(window, topProduct)->property("modelData").toMap().value("valueText").toString(), QString("$8.00"));
   }
 };
 

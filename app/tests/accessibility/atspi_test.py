@@ -17,9 +17,11 @@ sale's lines, day and comment and deleting it; changing the business name;
 opening the news; exporting the sales to CSV, backing up to a ZIP file and
 restoring it through the file dialog, reading each report and checking the
 files on disk and that the database buttons read as disabled while a restore
-runs. Last it starts the program on a box file that cannot be
-decoded, reads the error window and closes it with its button: the program
-must end with a non-zero status.
+runs. On a shop that sold in the last month it opens "Informes" and reads a
+figure of each block: the cards, the chart and a bar the arrows reach, the
+table view, the top ten and the busiest hour. Last it starts the program on a
+box file that cannot be decoded, reads the error window and closes it with its
+button: the program must end with a non-zero status.
 
 Typed keys reach the program through the AT-SPI registry, which types on the
 display the session bus had when the accessibility bus started: the test
@@ -224,7 +226,7 @@ def press_key(keysym):
     pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
 
 
-BACKSPACE, DELETE, ESCAPE = 0xFF08, 0xFFFF, 0xFF1B
+BACKSPACE, DELETE, ESCAPE, TAB, SPACE, LEFT, END = 0xFF08, 0xFFFF, 0xFF1B, 0xFF09, 0x20, 0xFF51, 0xFF57
 
 
 def screens_test(program, seed, display, work):
@@ -479,12 +481,12 @@ def documents_of(work, shop):
 
 
 @contextlib.contextmanager
-def seeded_program(program, seed, display, work, shop):
+def seeded_program(program, seed, display, work, shop, seed_options=()):
     """The program on a newly seeded documents directory; gives its application node."""
     home = os.path.join(work, shop)
     documents = documents_of(work, shop)
     os.makedirs(documents)
-    subprocess.run([seed, documents], check=True)
+    subprocess.run([seed, documents, *seed_options], check=True)
     proc = subprocess.Popen([program], env=program_env(home, display))
     try:
         yield application(proc.pid)
@@ -897,6 +899,120 @@ def data_flows(program, seed, display, work):
             restore_flow(app, documents, backup)
 
 
+def span_text(first, last):
+    """"del 5 de diciembre de 2026 al 3 de enero de 2027", "del 4 al 10 de marzo de 2024"."""
+    start = "%d" % first.day
+    if (first.month, first.year) != (last.month, last.year):
+        start += " de " + MONTHS[first.month - 1]
+    if first.year != last.year:
+        start += " de %d" % first.year
+    return "del %s al %d de %s de %d" % (start, last.day, MONTHS[last.month - 1], last.year)
+
+
+def focused(app):
+    """The name of the control that holds the keyboard focus (not of the panes around it), or None."""
+    panes = (pyatspi.ROLE_PANEL, pyatspi.ROLE_LAYERED_PANE, pyatspi.ROLE_PAGE_TAB)
+    for node in walk(app):
+        if node.getRole() not in panes and node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node.name
+    return None
+
+
+def tab_to(app, name, most=12):
+    """Presses Tab until the control `name` has the focus; whether it came."""
+    for _ in range(most):
+        press_key(TAB)
+        if wait_until(lambda: focused(app) is not None, 3) and focused(app) == name:
+            return True
+    fail("Tab did not reach %r (the focus is on %r)" % (name, focused(app)))
+    return False
+
+
+def table_rows(table):
+    """The names of the cells of each row of `table`, shown or scrolled out of view, as a reader's
+    browse of the table meets them."""
+    return [[cell.name for cell in row if cell.getRole() == pyatspi.ROLE_TABLE_CELL]
+            for row in table if row.getRole() == pyatspi.ROLE_TABLE_ROW]
+
+
+# The sales of --recent-sales: yesterday 18:30 (3 Café con leche at 1.80, cost
+# 0.40; 2 Pan de leña at 1.50, cost 0.60), three days ago 1 Pan de leña, and
+# 31 days ago 5 Pan de leña, which "30 días" compares with.
+REPORT_CARDS = ["Ingresos: $9.90, +32.0 %", "Ganancias: $6.90, +53.3 %", "Margen: 69.7 %, +16.2 %",
+                "Ventas: 2, +100.0 %", "Ticket medio: $4.95, -34.0 %", "Unidades: 6, +20.0 %"]
+
+
+def reports_flow(program, seed, display, work):
+    """"Informes" opened from the drawer and read block by block, with
+    accessible actions and keys only, against the sales the seed made."""
+    with seeded_program(program, seed, display, work, "reports", ["--recent-sales"]) as app:
+        open_from_drawer(app, "Informes")
+        if not wait_until(lambda: shown_screen(app) == "Informes"):
+            return fail("the drawer's \"Informes\" did not open the reports")
+        chips = ["Hoy", "7 días", "30 días", "Este mes", "Este año", "Todo", "Personalizado"]
+        check_screen(app, "Informes", ["Volver", "Ver como tabla"] + chips)
+        chosen = [n.name for n in walk(app) if n.name in chips and n.getState().contains(pyatspi.STATE_CHECKED)]
+        if chosen != ["30 días"]:
+            fail("Informes: the chips read as chosen are %r, not \"30 días\"" % chosen)
+
+        cards = [n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_LABEL and
+                 any(n.name.startswith(c.split(":")[0] + ": ") for c in REPORT_CARDS)]
+        if cards != REPORT_CARDS:
+            fail("Informes: the cards read %r" % cards)
+
+        today = datetime.date.today()
+        yesterday = today - datetime.timedelta(days=1)
+        described = ("Ingresos y ganancias por día %s: ingresos $9.90, ganancias $6.90; el día de más ingresos, "
+                     "%s, con $8.40." % (span_text(today - datetime.timedelta(days=29), today), spoken_day(yesterday)))
+        chart = find(app, "Ingresos y ganancias", [pyatspi.ROLE_CHART])
+        if chart is None:
+            return fail("Informes: no chart named \"Ingresos y ganancias\"")
+        if chart.description != described:
+            fail("Informes: the chart is described as %r, not %r" % (chart.description, described))
+
+        table_switch = find(app, "Ver como tabla", [pyatspi.ROLE_CHECK_BOX])
+        if table_switch is None:
+            return fail("Informes: \"Ver como tabla\" is no switch")
+        table_switch.queryComponent().grabFocus()
+        if not wait_until(lambda: focused(app) == "Ver como tabla"):
+            return fail("\"Ver como tabla\" does not take the focus")
+        press_key(SPACE)
+        if not wait_until(lambda: table_switch.getState().contains(pyatspi.STATE_CHECKED)):
+            fail("\"Ver como tabla\" does not read as on after Space")
+        table = find(app, "Ingresos y ganancias, tabla", [pyatspi.ROLE_TABLE])
+        if table is None:
+            fail("Informes: \"Ver como tabla\" shows no table")
+        else:
+            rows = table_rows(table)
+            if rows[:1] != [["Periodo", "Ingresos", "Ganancias", "Periodo anterior"]] or len(rows) != 31:
+                fail("Informes: the table's rows read %r" % rows[:2])
+            elif rows[-2] != [spoken_day(yesterday), "$8.40", "$6.00", "$7.50"]:
+                fail("Informes: yesterday's row reads %r" % rows[-2])
+        press_key(SPACE)
+        if not wait_until(lambda: find(app, "Ingresos y ganancias", [pyatspi.ROLE_CHART], 1) is not None):
+            fail("Informes: the chart did not come back with the switch off")
+
+        if tab_to(app, "Ingresos y ganancias"):
+            press_key(END)
+            press_key(LEFT)
+            bar = "%s: ingresos $8.40, ganancias $6.00" % spoken_day(yesterday)
+            if not wait_until(lambda: find(app, "Ingresos y ganancias", [pyatspi.ROLE_CHART], 1).description == bar):
+                fail("Informes: End and Left on the chart describe it as %r, not %r" %
+                     (find(app, "Ingresos y ganancias", [pyatspi.ROLE_CHART], 1).description, bar))
+
+        # Tab brings the top ten's switch, then the export button, into view.
+        top_ten = find(app, "Productos más vendidos", [pyatspi.ROLE_PANEL])
+        if tab_to(app, "Ingresos") and top_ten is not None:
+            top = [n.name for n in walk(top_ten) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
+            if top != ["Café con leche: $5.40", "Pan de leña: $4.50"]:
+                fail("Informes: the top ten reads %r" % top)
+        if tab_to(app, "Exportar informe"):
+            busiest = "La hora de más ventas: %s de 18 a 19 h" % WEEKDAYS[yesterday.weekday()]
+            if find(app, busiest, [pyatspi.ROLE_LABEL]) is None:
+                fail("Informes: no line %r under \"¿Cuándo se vende?\"" % busiest)
+        print("reports: read the cards, the chart, the table, the top ten and the busiest hour", flush=True)
+
+
 def error_window_test(program, display, work):
     home = os.path.join(work, "broken")
     documents = os.path.join(home, "Documents")
@@ -941,6 +1057,7 @@ def main():
         edit_sale_flow(program, seed, display, work)
         settings_and_news_flow(program, seed, display, work)
         data_flows(program, seed, display, work)
+        reports_flow(program, seed, display, work)
         error_window_test(program, display, work)
     finally:
         xvfb.terminate()

@@ -1,7 +1,13 @@
-// quilvo_seed_documents DIR: fills DIR with a small shop (two products, three
-// sales) for the tests that start the real program on a documents directory.
+// quilvo_seed_documents DIR [--recent-sales]: fills DIR with a small shop
+// (two products, two sales in March 2024) for the tests that start the real
+// program on a documents directory. With --recent-sales the shop also sold in
+// the last month, for the reports: yesterday at 18:30 (3 Café con leche, 2 Pan
+// de leña), three days ago at 9:00 (1 Pan de leña) and 31 days ago at noon
+// (5 Pan de leña), which "30 días" compares with.
 
 #include <QCoreApplication>
+#include <QDate>
+#include <cstring>
 #include <iostream>
 
 #include "brimlo/brimlo_impl.h"
@@ -14,8 +20,9 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc != 2) {
-    std::cerr << "usage: quilvo_seed_documents DIR\n";
+  const bool recentSales = argc == 3 && std::strcmp(argv[2], "--recent-sales") == 0;
+  if (argc != 2 && !recentSales) {
+    std::cerr << "usage: quilvo_seed_documents DIR [--recent-sales]\n";
     return 2;
   }
   using quilvo::testing::makeProduct;
@@ -35,6 +42,17 @@ int main(int argc, char** argv) {
     quilvo::waitFor(sales->add(makeSale({SaleItem("Café con leche", 1.8, 0.4, 1), SaleItem("Pan de leña", 1.5, 0.6, 1),
                                          SaleItem("Pan de leña", 1.5, 0.6, 3)},
                                         brimlo::DateTime::local(2024, 3, 2, 10), "seed-2")));
+    if (recentSales) {
+      const auto daysAgo = [](int days, int hour, int minute) {
+        const QDate day = QDate::currentDate().addDays(-days);
+        return brimlo::DateTime::local(day.year(), day.month(), day.day(), hour, minute);
+      };
+      quilvo::waitFor(
+          sales->add(makeSale({SaleItem("Café con leche", 1.8, 0.4, 3), SaleItem("Pan de leña", 1.5, 0.6, 2)},
+                              daysAgo(1, 18, 30), "recent-1")));
+      quilvo::waitFor(sales->add(makeSale({SaleItem("Pan de leña", 1.5, 0.6, 1)}, daysAgo(3, 9, 0), "recent-2")));
+      quilvo::waitFor(sales->add(makeSale({SaleItem("Pan de leña", 1.5, 0.6, 5)}, daysAgo(31, 12, 0), "recent-3")));
+    }
     quilvo::waitFor(root.close());
   } catch (const std::exception& e) {
     std::cerr << "seeding failed: " << e.what() << "\n";
