@@ -57,6 +57,9 @@ Page {
             duration: 800
             easing.type: Easing.InOutQuad
         }
+        // Tab and a screen reader's moves bring the focused field or button into
+        // view, with the whole section it belongs to when that fits.
+        FocusInView { flickable: body.contentItem as Flickable; wholeUnder: column }
 
         ColumnLayout {
             id: column

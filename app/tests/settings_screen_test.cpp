@@ -791,6 +791,30 @@ class SettingsScreenTest : public QObject {
     QVERIFY(!run.state.busy());
   }
 
+  // A keyboard user's Tab brings the focused control into view, with its
+  // section: the database buttons lie below the fold.
+  void tabKeepsTheFocusedControlInView() {
+    AppTestEnvironment env;
+    AppTestWindow window(env);
+    SettingsScreen settings(window);
+    QQuickItem* body = settings.item("settingsBody");
+    const auto inView = [&](const char* name) {
+      const QRectF shown = sceneRect(body), at = sceneRect(settings.item(name));
+      return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
+    };
+    const auto tabTo = [&](const char* name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+      for (int i = 0; i < 20 && window.window().activeFocusItem() != settings.item(name); ++i)
+        QTest::keyClick(&window.window(), Qt::Key_Tab, modifiers);
+      return window.window().activeFocusItem() == settings.item(name);
+    };
+    QVERIFY(!inView("restoreButton"));
+    settings.item("businessNameField")->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo("restoreButton"));
+    QTRY_VERIFY(inView("databaseSection"));
+    QVERIFY(tabTo("businessNameField", Qt::ShiftModifier));
+    QTRY_VERIFY(inView("businessNameField"));
+  }
+
   // The information box names the documents folder and the newest copy.
   void informationBoxTellsOfTheAutomaticCopies() {
     AppTestEnvironment env;
