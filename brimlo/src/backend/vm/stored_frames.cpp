@@ -1,58 +1,50 @@
 #include "backend/vm/stored_frames.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 namespace brimlo {
 namespace {
 
-// Radix digits of 11 bits: the counts fit the first-level cache, and a box
-// file under 8 GiB takes three passes.
-constexpr int kDigitBits = 11;
-constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-// Below this a comparison sort is quicker than clearing the counts.
-constexpr std::size_t kRadixFrom = 256;
-
-/// Stable least-significant-digit radix sort of `entries` by offset.
-void radixSortByOffset(std::vector<StoredFrame>& entries, std::uint64_t largestOffset) {
-  std::vector<StoredFrame> scratch(entries.size());
-  for (int shift = 0; shift < 64 && (largestOffset >> shift) != 0; shift += kDigitBits) {
-    std::array<std::size_t, kBuckets> next{};
-    const auto digit = [shift](const StoredFrame& e) {
-      return (static_cast<std::uint64_t>(e.offset) >> shift) & (kBuckets - 1);
-    };
-    for (const StoredFrame& e : entries) ++next[digit(e)];
-    std::size_t start = 0;
-    for (std::size_t& slot : next) start += std::exchange(slot, start);
-    for (const StoredFrame& e : entries) scratch[next[digit(e)]++] = e;
-    entries.swap(scratch);
-  }
-}
+bool offsetBefore(const StoredFrame& a, const StoredFrame& b) { return a.offset < b.offset; }
 
 }  // namespace
 
 std::vector<StoredFrame> storedFramesInFileOrder(const std::vector<FramePtr>& frames) {
-  std::vector<StoredFrame> entries;
-  entries.reserve(frames.size());
-  bool ordered = true;
-  std::uint64_t largestOffset = 0;
+  // A box lists its frames in key order. Those it replayed or compacted and
+  // never replaced since mostly lie in that order in the file too; the ones
+  // written since lie after them, in write order. So the entries are kept in
+  // one ascending run, and an entry that comes below the run's end pushes
+  // the run's larger entries out to the rest, which is sorted on its own
+  // and merged in: linear for such a box, a plain sort at worst. No copy of
+  // the whole list is made, and a million entries are fresh memory that
+  // costs as much to fault in as to sort.
+  std::vector<StoredFrame> run;
+  run.reserve(frames.size());
+  std::vector<StoredFrame> rest;
   for (const FramePtr& frame : frames) {
     if (frame->offset < 0) continue;
-    const auto offset = static_cast<std::uint64_t>(frame->offset);
-    // A box that was only ever appended to lists its frames in file order.
-    if (offset < largestOffset) ordered = false;
-    largestOffset = std::max(largestOffset, offset);
-    entries.push_back(StoredFrame{frame->offset, frame->length, frame.get()});
+    const StoredFrame entry{frame->offset, frame->length, frame.get()};
+    while (!run.empty() && entry.offset < run.back().offset) {
+      rest.push_back(run.back());
+      run.pop_back();
+    }
+    run.push_back(entry);
   }
-  if (ordered) return entries;
-  if (entries.size() < kRadixFrom) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const StoredFrame& a, const StoredFrame& b) { return a.offset < b.offset; });
-  } else {
-    radixSortByOffset(entries, largestOffset);
+  if (rest.empty()) return run;
+  std::sort(rest.begin(), rest.end(), offsetBefore);
+
+  // Merged from the back, into the room behind the run.
+  std::size_t fromRun = run.size();
+  std::size_t fromRest = rest.size();
+  run.resize(run.size() + rest.size());
+  for (std::size_t to = run.size(); fromRest > 0;) {
+    if (fromRun > 0 && offsetBefore(rest[fromRest - 1], run[fromRun - 1])) {
+      run[--to] = run[--fromRun];
+    } else {
+      run[--to] = rest[--fromRest];
+    }
   }
-  return entries;
+  return run;
 }
 
 }  // namespace brimlo

@@ -16,13 +16,13 @@ struct StoredFrame {
 };
 
 /// The frames of `frames` that have been written (offset not negative), in
-/// file order: ascending offsets, frames with equal offsets in list order.
+/// file order (ascending offsets; frames claiming the same offset, which a
+/// sound box never has, in no particular order).
 ///
-/// Linear in the number of frames: compaction orders every live frame of a
-/// box (a million in a big ledger), and a comparison sort of the frames
-/// themselves reads a cold frame at every comparison. The offsets and
-/// lengths are read once, in list order; the entries borrow the frames, so
-/// `frames` must outlive them.
+/// Compaction orders every live frame of a box, a million in a big ledger:
+/// each frame is read once, in list order, and the order costs about one
+/// pass for a box whose frames are mostly in key order in its file (see the
+/// definition). The entries borrow the frames: `frames` must outlive them.
 std::vector<StoredFrame> storedFramesInFileOrder(const std::vector<FramePtr>& frames);
 
 }  // namespace brimlo
