@@ -14,6 +14,13 @@ namespace {
 
 constexpr const char* kUnexpectedEof = "Could not compact box: Unexpected EOF.";
 constexpr const char* kBoxExtension = ".brimlo";
+// Compaction reads and writes through buffers of this size: a million-sale
+// box file is a quarter of a gigabyte, and every system call costs its share
+// of the caches here.
+constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+// The compacted file's bytes go to the disk while the copy goes on, this many
+// at a time, so that the flush before the move has only the last ones left.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
 /// Closes `file` (if open) and forgets it; the first failure is kept in
 /// `error` instead of being thrown, so the next file still gets closed.
@@ -247,9 +254,10 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
 
 void StorageBackendVm::copyLiveFrames(const std::vector<StoredFrame>& sorted, File& target) {
   readRaf_->setPosition(0);
-  BufferedFileReader reader(*readRaf_);
-  BufferedFileWriter writer(target);
+  BufferedFileReader reader(*readRaf_, kCopyBufferSize);
+  BufferedFileWriter writer(target, kCopyBufferSize);
 
+  std::uint64_t handedToDisk = 0;
   auto require = [&reader](std::size_t n) {
     if (reader.availableBytes() < n && reader.loadBytes(n) < n) throw BrimloError(kUnexpectedEof);
   };
@@ -263,6 +271,10 @@ void StorageBackendVm::copyLiveFrames(const std::vector<StoredFrame>& sorted, Fi
     const auto length = static_cast<std::size_t>(frame.length);
     require(length);
     writer.write(reader.viewBytes(length));
+    if (writer.writtenBytes() - handedToDisk >= kWritebackStep) {
+      target.startWriteback(handedToDisk, writer.writtenBytes() - handedToDisk);
+      handedToDisk = writer.writtenBytes();
+    }
   }
   writer.flush();
 }
