@@ -15,9 +15,10 @@ std::vector<StoredFrame> storedFramesInFileOrder(const std::vector<FramePtr>& fr
   // written since lie after them, in write order. So the entries are kept in
   // one ascending run, and an entry that comes below the run's end pushes
   // the run's larger entries out to the rest, which is sorted on its own
-  // and merged in: linear for such a box, a plain sort at worst. No copy of
-  // the whole list is made, and a million entries are fresh memory that
-  // costs as much to fault in as to sort.
+  // and merged in from the back: linear for such a box, a plain sort at
+  // worst, and without the second array of every entry that a radix or
+  // merge sort needs (a million entries are fresh memory that costs as much
+  // to fault in as to sort).
   std::vector<StoredFrame> run;
   run.reserve(frames.size());
   std::vector<StoredFrame> rest;
@@ -33,7 +34,7 @@ std::vector<StoredFrame> storedFramesInFileOrder(const std::vector<FramePtr>& fr
   if (rest.empty()) return run;
   std::sort(rest.begin(), rest.end(), offsetBefore);
 
-  // Merged from the back, into the room behind the run.
+  // Into the room behind the run, largest first.
   std::size_t fromRun = run.size();
   std::size_t fromRest = rest.size();
   run.resize(run.size() + rest.size());
