@@ -23,12 +23,13 @@ FrameIndex::Place FrameIndex::locate(const BoxKey& key) const {
   if (last == lastKeys_.end()) return {blocks_.size() - 1, blocks_.back().size(), false};
   const auto blockAt = static_cast<std::size_t>(last - lastKeys_.begin());
   const std::vector<FramePtr>& block = blocks_[blockAt];
-  if (key.isInt() && block.front()->key.isInt()) {
-    // Consecutive keys put `key` at its distance from the first.
-    const std::int64_t first = block.front()->key.asInt();
-    if (key.asInt() >= first) {
-      const std::uint64_t guess = static_cast<std::uint64_t>(key.asInt()) - static_cast<std::uint64_t>(first);
-      if (guess < block.size() && block[guess]->key == key) return {blockAt, static_cast<std::size_t>(guess), true};
+  if (key.isInt() && last->isInt()) {
+    // Consecutive keys put `key` at its distance from the block's last key,
+    // which is not below it.
+    const std::uint64_t fromLast = static_cast<std::uint64_t>(last->asInt()) - static_cast<std::uint64_t>(key.asInt());
+    if (fromLast < block.size()) {
+      const std::size_t guess = block.size() - 1 - static_cast<std::size_t>(fromLast);
+      if (block[guess]->key == key) return {blockAt, guess, true};
     }
   }
   const auto at = std::lower_bound(block.begin(), block.end(), key, keyLess);

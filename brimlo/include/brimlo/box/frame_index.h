@@ -17,7 +17,7 @@
 //   by side in one array (a search through the blocks themselves would read
 //   a cold frame at every step), then within the block; in a block of
 //   consecutive integer keys, as a box that took its keys from `add` has,
-//   the key's place is computed and checked. Lookup by position uses the
+//   the key's place is computed from the block's last key and checked. Lookup by position uses the
 //   running counts of entries before each block, brought up to date after
 //   changes when next needed.
 //
