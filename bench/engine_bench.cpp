@@ -12,7 +12,7 @@
 // Usage: engine_bench [N ...]      (default: 100000 1000000)
 //        engine_bench --write-store N DIR        a Brimlo store of N sales, to
 //        engine_bench --reopen-child brimlo DIR  profile its reopen alone
-//        engine_bench --overwrite N DIR          or its overwrite with compaction
+//        engine_bench --overwrite N DIR [PUTS]   or its overwrite with compaction
 
 #include <fcntl.h>
 #include <leveldb/db.h>
@@ -264,10 +264,12 @@ struct BrimloStore {
 };
 
 // Phase (d): 20 % of the N sales overwritten one put at a time, at random
-// keys, so that the box compacts its file once on the way.
+// keys, so that the box compacts its file once on the way (`count` other
+// than N/5: that many puts; under 15 % of N they do not compact).
 class Overwrite {
  public:
-  explicit Overwrite(std::size_t n) : replacements_(makeSales(n / 5, 99, static_cast<std::int64_t>(n))), keys_(n / 5) {
+  explicit Overwrite(std::size_t n, std::size_t count = 0)
+      : replacements_(makeSales(count ? count : n / 5, 99, static_cast<std::int64_t>(n))), keys_(replacements_.size()) {
     std::mt19937_64 rng(5);
     for (auto& k : keys_) k = static_cast<std::uint32_t>(rng() % n);
   }
@@ -730,20 +732,21 @@ int writeStore(std::size_t n, const std::string& dir) {
 }
 
 // Reopens the store of N sales at `dir` (from --write-store) and runs phase
-// (d) on it alone, for a profiler; prints the puts' time in seconds. The
-// store is changed: copy it first to run again.
-int overwriteStore(std::size_t n, const std::string& dir) {
+// (d) on it alone, for a profiler, with `count` puts (0: N/5); prints their
+// time in seconds. The store is changed: copy it first to run again.
+int overwriteStore(std::size_t n, const std::string& dir, std::size_t count) {
   BrimloStore store;
   store.open(dir);
   if (store.box->length() != n) throw std::runtime_error("the store does not hold N sales");
-  const Overwrite overwrite(n);
+  const Overwrite overwrite(n, count);
   std::printf("%.6f\n", overwrite.run(store));
   store.close();
   return 0;
 }
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--overwrite") return overwriteStore(std::stoull(argv[2]), argv[3]);
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--overwrite")
+    return overwriteStore(std::stoull(argv[2]), argv[3], argc == 5 ? std::stoull(argv[4]) : 0);
   if (argc == 4 && std::string(argv[1]) == "--reopen-child") return reopenChild(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--write-store") return writeStore(std::stoull(argv[2]), argv[3]);
   const std::string self = fs::canonical("/proc/self/exe").string();
