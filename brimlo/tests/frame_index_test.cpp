@@ -107,9 +107,9 @@ TEST(FrameIndex, RandomChangesMatchAnOrderedMap) {
   }
 }
 
-// A block of consecutive keys finds a key by its distance from the first;
-// gaps, negative keys and keys far apart must still be found, and absent
-// keys not.
+// A block of consecutive keys finds a key by its distance from the block's
+// last key; gaps, negative keys and keys far apart must still be found, and
+// absent keys not.
 TEST(FrameIndex, FindsKeysInBlocksWithAndWithoutGaps) {
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
