@@ -12,6 +12,7 @@
 // Usage: engine_bench [N ...]      (default: 100000 1000000)
 //        engine_bench --write-store N DIR        a Brimlo store of N sales, to
 //        engine_bench --reopen-child brimlo DIR  profile its reopen alone
+//        engine_bench --overwrite N DIR [PUTS]   or its overwrite with compaction
 
 #include <fcntl.h>
 #include <leveldb/db.h>
@@ -260,6 +261,34 @@ struct BrimloStore {
     box.reset();
     root.reset();
   }
+};
+
+// Phase (d): 20 % of the N sales overwritten one put at a time, at random
+// keys, so that the box compacts its file once on the way (`count` other
+// than N/5: that many puts; under 15 % of N they do not compact).
+class Overwrite {
+ public:
+  explicit Overwrite(std::size_t n, std::size_t count = 0)
+      : replacements_(makeSales(count ? count : n / 5, 99, static_cast<std::int64_t>(n))), keys_(replacements_.size()) {
+    std::mt19937_64 rng(5);
+    for (auto& k : keys_) k = static_cast<std::uint32_t>(rng() % n);
+  }
+  std::size_t count() const { return keys_.size(); }
+  const std::vector<std::uint32_t>& keys() const { return keys_; }
+  /// The puts, each awaited; gives their time. Once per store: a record
+  /// belongs to one box. Kept out of line for callgrind's --toggle-collect.
+  [[gnu::noinline]] double run(BrimloStore& store) const {
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      store.loop.await(
+          store.box->put(brimlo::BoxKey(static_cast<std::int64_t>(keys_[i])), brimlo::Value(replacements_[i])));
+    }
+    return secondsSince(start);
+  }
+
+ private:
+  std::vector<std::shared_ptr<Sale>> replacements_;
+  std::vector<std::uint32_t> keys_;
 };
 
 // --- SQLite ---------------------------------------------------------------------
@@ -559,23 +588,15 @@ void runSize(std::size_t n, const fs::path& base, const std::string& self) {
 
   // (d) overwrite 20 % so compaction runs
   std::printf("(d) overwrite 20%% (compaction runs)\n");
-  const std::size_t m = n / 5;
-  auto replacements = makeSales(m, 99, static_cast<std::int64_t>(n));
-  std::vector<std::uint32_t> overwriteKeys(m);
-  std::mt19937_64 rng(5);
-  for (auto& k : overwriteKeys) k = static_cast<std::uint32_t>(rng() % n);
-  std::vector<std::string> newValues(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(m));
+  const Overwrite overwrite(n);
+  std::vector<std::string> newValues(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(overwrite.count()));
   const auto sizeBefore = fs::file_size(boxFile);
-  start = Clock::now();
-  for (std::size_t i = 0; i < m; ++i) {
-    store.loop.await(
-        store.box->put(brimlo::BoxKey(static_cast<std::int64_t>(overwriteKeys[i])), brimlo::Value(replacements[i])));
-  }
-  const double brimloOverwrite = secondsSince(start);
+  const double brimloOverwrite = overwrite.run(store);
   const auto sizeAfter = fs::file_size(boxFile);
   store.close();
-  const double sqlOverwrite = sqlitePutAll(dbNormal, newValues, overwriteKeys);
-  const double ldbOverwrite = leveldbPutAll(*ldb, newValues, overwriteKeys);
+  const std::size_t m = overwrite.count();
+  const double sqlOverwrite = sqlitePutAll(dbNormal, newValues, overwrite.keys());
+  const double ldbOverwrite = leveldbPutAll(*ldb, newValues, overwrite.keys());
   printRow("Brimlo put (with compaction)", brimloOverwrite, m, ldbOverwrite, "LevelDB");
   printRow("LevelDB put", ldbOverwrite, m, 0, "");
   printRow("SQLite WAL NORMAL replace", sqlOverwrite, m, ldbOverwrite, "LevelDB");
@@ -710,7 +731,22 @@ int writeStore(std::size_t n, const std::string& dir) {
   return 0;
 }
 
+// Reopens the store of N sales at `dir` (from --write-store) and runs phase
+// (d) on it alone, for a profiler, with `count` puts (0: N/5); prints their
+// time in seconds. The store is changed: copy it first to run again.
+int overwriteStore(std::size_t n, const std::string& dir, std::size_t count) {
+  BrimloStore store;
+  store.open(dir);
+  if (store.box->length() != n) throw std::runtime_error("the store does not hold N sales");
+  const Overwrite overwrite(n, count);
+  std::printf("%.6f\n", overwrite.run(store));
+  store.close();
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--overwrite")
+    return overwriteStore(std::stoull(argv[2]), argv[3], argc == 5 ? std::stoull(argv[4]) : 0);
   if (argc == 4 && std::string(argv[1]) == "--reopen-child") return reopenChild(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--write-store") return writeStore(std::stoull(argv[2]), argv[3]);
   const std::string self = fs::canonical("/proc/self/exe").string();

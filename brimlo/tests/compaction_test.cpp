@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "backend_test_support.h"
 #include "box_test_support.h"
 #include "brimlo/binary/binary_reader_impl.h"
 #include "brimlo/brimlo_impl.h"
 #include "brimlo/testing/fault_injecting_file_system.h"
+#include "brimlo/testing/forwarding_file_system.h"
 #include "brimlo/util/errors.h"
 
 namespace brimlo {
@@ -220,6 +222,67 @@ TEST_F(CompactionTest, AFailedDirectorySyncStillLeavesACompactedWorkingBox) {
   const std::vector<FramePtr> next = {Frame::make(BoxKey(8), Value("x"))};
   write(*opened.backend, next);
   EXPECT_EQ(next[0]->offset, static_cast<std::int64_t>(expected.size()));
+  close(opened);
+}
+
+// Keeps the ranges the backend asked to be written back early, per file.
+class WritebackLog final : public ForwardingFileSystem {
+ public:
+  using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  using ForwardingFileSystem::ForwardingFileSystem;
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    return std::make_unique<LoggedFile>(base().open(path, mode), path, ranges_[path]);
+  }
+  const Ranges& rangesOf(const std::string& path) { return ranges_[path]; }
+
+ private:
+  class LoggedFile final : public ForwardingFile {
+   public:
+    LoggedFile(std::unique_ptr<File> inner, std::string path, Ranges& ranges)
+        : ForwardingFile(std::move(inner), std::move(path)), ranges_(ranges) {}
+    void startWriteback(std::uint64_t offset, std::uint64_t length) override {
+      EXPECT_LE(offset + length, inner().position()) << "only bytes already written";
+      ranges_.emplace_back(offset, length);
+      inner().startWriteback(offset, length);
+    }
+
+   private:
+    Ranges& ranges_;
+  };
+  std::map<std::string, Ranges> ranges_;
+};
+
+// A big box's compacted bytes go to the disk while the copy goes on: in
+// consecutive pieces of what has been written, and the file is the same.
+TEST_F(CompactionTest, ABigBoxIsWrittenBackInPiecesWhileItIsCopied) {
+  WritebackLog log(FileSystem::native());
+  auto opened = open("sales", log);
+  // 2,000 live frames of 12 KB, each after a dead one: 24 MB kept.
+  for (int key = 0; key < 2000; ++key) {
+    std::vector<FramePtr> versions;
+    for (char fill : {'x', static_cast<char>('a' + key % 26)}) {
+      versions.push_back(Frame::make(BoxKey(key), Value(std::string(12000, fill))));
+      opened.keystore->insert(versions.back(), false);
+    }
+    write(*opened.backend, versions);
+  }
+  const auto live = opened.keystore->frames();
+  const ByteVector expected = storedBytes(live);
+  ASSERT_GT(expected.size(), std::size_t{20} << 20);
+
+  loop.await(opened.backend->compact(live));
+
+  EXPECT_EQ(readFile(boxFile()), expected);
+  const WritebackLog::Ranges& ranges = log.rangesOf(dir.file("sales.brimloc"));
+  ASSERT_GE(ranges.size(), 2u);
+  std::uint64_t next = 0;
+  for (const auto& [offset, length] : ranges) {
+    EXPECT_EQ(offset, next) << "consecutive pieces from the start";
+    EXPECT_GT(length, 0u);
+    next = offset + length;
+  }
+  EXPECT_LE(next, expected.size());
   close(opened);
 }
 

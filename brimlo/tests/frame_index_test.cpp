@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -103,6 +104,29 @@ TEST(FrameIndex, RandomChangesMatchAnOrderedMap) {
     expectMatches(index, model);
     index.clear();
     expectMatches(index, {});
+  }
+}
+
+// A block of consecutive keys finds a key by its distance from the block's
+// last key; gaps, negative keys and keys far apart must still be found, and
+// absent keys not.
+TEST(FrameIndex, FindsKeysInBlocksWithAndWithoutGaps) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  FrameIndex index;
+  Model model;
+  const auto put = [&](std::int64_t key) {
+    index.insert(frame(key, std::to_string(key)));
+    model[key] = std::to_string(key);
+  };
+  for (std::int64_t k = 0; k < 2 * static_cast<std::int64_t>(FrameIndex::kBlockCapacity); ++k) put(k);
+  for (std::int64_t k : {kMin, kMin + 1, std::int64_t{-3}, kMax - 1, kMax}) put(k);
+  index.remove(BoxKey(std::int64_t{100}));  // the first block has a gap now
+  model.erase(std::int64_t{100});
+  put(5000);
+  expectMatches(index, model);
+  for (std::int64_t absent : {std::int64_t{100}, std::int64_t{-1}, kMin + 2, kMax - 2, std::int64_t{4999}}) {
+    EXPECT_EQ(index.find(BoxKey(absent)), nullptr) << absent;
   }
 }
 

@@ -18,12 +18,23 @@ bool keyLess(const FramePtr& frame, const BoxKey& key) { return keyBefore(frame-
 FrameIndex::Place FrameIndex::locate(const BoxKey& key) const {
   if (blocks_.empty()) return {0, 0, false};
   // The first block whose last key is not below `key`.
-  const auto block = std::partition_point(blocks_.begin(), blocks_.end(),
-                                          [&key](const std::vector<FramePtr>& b) { return keyLess(b.back(), key); });
-  if (block == blocks_.end()) return {blocks_.size() - 1, blocks_.back().size(), false};
-  const auto at = std::lower_bound(block->begin(), block->end(), key, keyLess);
+  const auto last = std::partition_point(lastKeys_.begin(), lastKeys_.end(),
+                                         [&key](const BoxKey& blockLast) { return keyBefore(blockLast, key); });
+  if (last == lastKeys_.end()) return {blocks_.size() - 1, blocks_.back().size(), false};
+  const auto blockAt = static_cast<std::size_t>(last - lastKeys_.begin());
+  const std::vector<FramePtr>& block = blocks_[blockAt];
+  if (key.isInt() && last->isInt()) {
+    // Consecutive keys put `key` at its distance from the block's last key,
+    // which is not below it.
+    const std::uint64_t fromLast = static_cast<std::uint64_t>(last->asInt()) - static_cast<std::uint64_t>(key.asInt());
+    if (fromLast < block.size()) {
+      const std::size_t guess = block.size() - 1 - static_cast<std::size_t>(fromLast);
+      if (block[guess]->key == key) return {blockAt, guess, true};
+    }
+  }
+  const auto at = std::lower_bound(block.begin(), block.end(), key, keyLess);
   const bool found = defaultKeyComparator((*at)->key, key) == 0;
-  return {static_cast<std::size_t>(block - blocks_.begin()), static_cast<std::size_t>(at - block->begin()), found};
+  return {blockAt, static_cast<std::size_t>(at - block.begin()), found};
 }
 
 FrameIndex::const_iterator FrameIndex::upperBound(const BoxKey& key) const {
@@ -62,6 +73,7 @@ std::optional<FramePtr> FrameIndex::insert(FramePtr frame) {
   if (!blocks_.empty() && keyBefore(blocks_.back().back()->key, frame->key)) {
     // After every key present: the common case.
     if (blocks_.back().size() < kBlockCapacity) {
+      lastKeys_.back() = frame->key;
       blocks_.back().push_back(std::move(frame));
     } else {
       // A box that filled a block is a big one, replaying or appending: the
@@ -69,12 +81,14 @@ std::optional<FramePtr> FrameIndex::insert(FramePtr frame) {
       // by doubling, which would allocate and move its pointers nine times.
       std::vector<FramePtr>& block = blocks_.emplace_back();
       block.reserve(kBlockCapacity);
+      lastKeys_.push_back(frame->key);
       block.push_back(std::move(frame));
     }
     ++length_;
     return std::nullopt;
   }
   if (blocks_.empty()) {
+    lastKeys_.push_back(frame->key);
     blocks_.emplace_back().push_back(std::move(frame));
     ++length_;
     countsChangedFrom(0);
@@ -90,6 +104,8 @@ std::optional<FramePtr> FrameIndex::insert(FramePtr frame) {
     std::vector<FramePtr> upper(std::make_move_iterator(block->begin() + half), std::make_move_iterator(block->end()));
     block->erase(block->begin() + half, block->end());
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block) + 1, std::move(upper));
+    lastKeys_.insert(lastKeys_.begin() + static_cast<std::ptrdiff_t>(place.block), BoxKey());
+    keepLastKey(place.block);
     if (place.at > half) {
       ++place.block;
       place.at -= half;
@@ -97,6 +113,7 @@ std::optional<FramePtr> FrameIndex::insert(FramePtr frame) {
     block = &blocks_[place.block];
   }
   block->insert(block->begin() + static_cast<std::ptrdiff_t>(place.at), std::move(frame));
+  keepLastKey(place.block);  // the lower half of a split may end with the new entry
   ++length_;
   countsChangedFrom(first + 1);
   return std::nullopt;
@@ -111,8 +128,10 @@ std::optional<FramePtr> FrameIndex::remove(const BoxKey& key) {
   --length_;
   if (block.empty()) {
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(place.block));
+    lastKeys_.erase(lastKeys_.begin() + static_cast<std::ptrdiff_t>(place.block));
     countsChangedFrom(place.block);
   } else {
+    if (place.at == block.size()) keepLastKey(place.block);
     countsChangedFrom(place.block + 1);
   }
   return removed;
@@ -120,6 +139,7 @@ std::optional<FramePtr> FrameIndex::remove(const BoxKey& key) {
 
 void FrameIndex::clear() noexcept {
   blocks_.clear();
+  lastKeys_.clear();
   before_.clear();
   countsValid_ = 0;
   length_ = 0;

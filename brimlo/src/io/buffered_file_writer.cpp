@@ -14,6 +14,7 @@ void BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
 void BufferedFileWriter::flush() {
   if (pending_.empty()) return;
   file_.write(pending_.data(), pending_.size());
+  written_ += pending_.size();
   pending_.clear();
 }
 

@@ -30,11 +30,14 @@ class BufferedFileWriter {
   void flush();
 
   std::size_t pendingBytes() const noexcept { return pending_.size(); }
+  /// The bytes handed to the file so far.
+  std::uint64_t writtenBytes() const noexcept { return written_; }
 
  private:
   File& file_;
   std::size_t limit_;
   std::vector<std::uint8_t> pending_;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace brimlo

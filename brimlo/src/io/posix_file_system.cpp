@@ -86,6 +86,17 @@ class PosixFile final : public File {
     }
   }
 
+  void startWriteback(std::uint64_t offset, std::uint64_t length) override {
+#ifdef __linux__
+    // Errors are left to the sync() that follows.
+    if (fd_ >= 0)
+      ::sync_file_range(fd_, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)length;
+#endif
+  }
+
   void lockExclusiveNoWait() override {
     // flock locks belong to the open file description, so the lock keeps out
     // other processes and any second open of the file in this process alike.

@@ -13,9 +13,13 @@
 //   full.
 // - Inserting elsewhere puts the frame into its block, splitting a full block
 //   in two; removing takes it out and drops a block that empties.
-// - Lookup by key is a binary search over the blocks' last keys, then within
-//   the block. Lookup by position uses the running counts of entries before
-//   each block, brought up to date after changes when next needed.
+// - Lookup by key is a binary search over the blocks' last keys, kept side
+//   by side in one array (a search through the blocks themselves would read
+//   a cold frame at every step), then within the block; in a block of
+//   consecutive integer keys, as a box that took its keys from `add` has,
+//   the key's place is computed from the block's last key and checked. Lookup by position uses the
+//   running counts of entries before each block, brought up to date after
+//   changes when next needed.
 //
 // Not thread-safe; not copyable.
 
@@ -122,7 +126,12 @@ class FrameIndex {
     if (block < countsValid_) countsValid_ = block;
   }
 
+  /// Sets lastKeys_[block] from the block's last frame.
+  void keepLastKey(std::size_t block) { lastKeys_[block] = blocks_[block].back()->key; }
+
   std::vector<std::vector<FramePtr>> blocks_;
+  /// lastKeys_[b]: the key of blocks_[b]'s last frame, for every block.
+  std::vector<BoxKey> lastKeys_;
   /// before_[b]: entries in the blocks before b; right for b < countsValid_.
   mutable std::vector<std::size_t> before_;
   mutable std::size_t countsValid_ = 0;

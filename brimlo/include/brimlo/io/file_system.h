@@ -38,6 +38,11 @@ class File {
   virtual void truncate(std::uint64_t length) = 0;
   /// Flushes the file's data to the disk.
   virtual void sync() = 0;
+  /// Asks the system to start writing the bytes at `offset`..`offset +
+  /// length` to the disk, without waiting, so that a later sync() has less
+  /// left to wait for. A hint only: it guarantees nothing, reports no error
+  /// and does nothing where the platform has no such call.
+  virtual void startWriteback(std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   /// Takes an exclusive lock on the whole file without waiting; throws when
   /// another process (or another open of the same file) holds it. Released by
   /// close().

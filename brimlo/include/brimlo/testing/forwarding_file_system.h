@@ -25,6 +25,7 @@ class ForwardingFile : public File {
   void setPosition(std::uint64_t position) override { inner_->setPosition(position); }
   void truncate(std::uint64_t length) override { inner_->truncate(length); }
   void sync() override { inner_->sync(); }
+  void startWriteback(std::uint64_t offset, std::uint64_t length) override { inner_->startWriteback(offset, length); }
   void lockExclusiveNoWait() override { inner_->lockExclusiveNoWait(); }
   void close() override { inner_->close(); }
 

@@ -1,6 +1,5 @@
 #include "backend/vm/storage_backend_vm.h"
 
-#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -15,6 +14,13 @@ namespace {
 
 constexpr const char* kUnexpectedEof = "Could not compact box: Unexpected EOF.";
 constexpr const char* kBoxExtension = ".brimlo";
+// Compaction reads and writes through buffers of this size: a million-sale
+// box file is a quarter of a gigabyte, and every system call costs its share
+// of the caches here.
+constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+// The compacted file's bytes go to the disk while the copy goes on, this many
+// at a time, so that the flush before the move has only the last ones left.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
 /// Closes `file` (if open) and forgets it; the first failure is kept in
 /// `error` instead of being thrown, so the next file still gets closed.
@@ -189,14 +195,15 @@ Future<void> StorageBackendVm::compact(std::vector<FramePtr> frames) {
 void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
   if (!readRaf_ || !writeRaf_) throw BrimloError("Box has already been closed.");
   flushWrittenBatches();
-  std::stable_sort(frames.begin(), frames.end(),
-                   [](const FramePtr& a, const FramePtr& b) { return a->offset < b->offset; });
+  // Frames not written yet (offset -1) are neither copied nor moved: they
+  // are appended after the compacted frames when their write runs.
+  const std::vector<StoredFrame> stored = storedFramesInFileOrder(frames);
 
   const std::string target = compactionPath();
   {
     std::unique_ptr<File> compacted = fileSystem_.open(target, OpenMode::Write);
     try {
-      copyLiveFrames(frames, *compacted);
+      copyLiveFrames(stored, *compacted);
       // The compacted file must be on the disk before it replaces the box
       // file, or a crash right after the move could leave an empty box.
       compacted->sync();
@@ -232,10 +239,9 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
   openFiles();
 
   std::int64_t offset = 0;
-  for (const FramePtr& frame : frames) {
-    if (frame->offset == -1) continue;
-    frame->offset = offset;
-    offset += frame->length;
+  for (const StoredFrame& entry : stored) {
+    entry.frame->offset = offset;
+    offset += entry.length;
   }
   compactionScheduled_ = false;
 
@@ -246,25 +252,29 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
   directorySyncOwed_ = false;
 }
 
-void StorageBackendVm::copyLiveFrames(const std::vector<FramePtr>& sorted, File& target) {
+void StorageBackendVm::copyLiveFrames(const std::vector<StoredFrame>& sorted, File& target) {
   readRaf_->setPosition(0);
-  BufferedFileReader reader(*readRaf_);
-  BufferedFileWriter writer(target);
+  BufferedFileReader reader(*readRaf_, kCopyBufferSize);
+  BufferedFileWriter writer(target, kCopyBufferSize);
 
+  std::uint64_t handedToDisk = 0;
   auto require = [&reader](std::size_t n) {
     if (reader.availableBytes() < n && reader.loadBytes(n) < n) throw BrimloError(kUnexpectedEof);
   };
-  for (const FramePtr& frame : sorted) {
-    if (frame->offset == -1) continue;
-    const auto gap = frame->offset - static_cast<std::int64_t>(reader.offset());
+  for (const StoredFrame& frame : sorted) {
+    const auto gap = frame.offset - static_cast<std::int64_t>(reader.offset());
     if (gap < 0) throw BrimloError("Could not compact box: overlapping frames.");
     if (gap > 0) {
       require(static_cast<std::size_t>(gap));
       reader.skip(static_cast<std::size_t>(gap));
     }
-    const auto length = static_cast<std::size_t>(frame->length);
+    const auto length = static_cast<std::size_t>(frame.length);
     require(length);
     writer.write(reader.viewBytes(length));
+    if (writer.writtenBytes() - handedToDisk >= kWritebackStep) {
+      target.startWriteback(handedToDisk, writer.writtenBytes() - handedToDisk);
+      handedToDisk = writer.writtenBytes();
+    }
   }
   writer.flush();
 }

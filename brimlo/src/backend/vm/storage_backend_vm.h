@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backend/vm/read_write_sync.h"
+#include "backend/vm/stored_frames.h"
 #include "brimlo/backend/storage_backend.h"
 #include "brimlo/binary/binary_writer_impl.h"
 #include "brimlo/io/file_system.h"
@@ -88,7 +89,7 @@ class StorageBackendVm final : public StorageBackend, public std::enable_shared_
   /// effort, since the next write starts at that offset anyway.
   void cutBackTo(std::int64_t offset);
   void compactNow(std::vector<FramePtr> frames);
-  void copyLiveFrames(const std::vector<FramePtr>& sorted, File& target);
+  void copyLiveFrames(const std::vector<StoredFrame>& sorted, File& target);
   void closeNow();
   std::string directory() const;
 
