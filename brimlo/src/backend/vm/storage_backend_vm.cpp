@@ -14,10 +14,6 @@ namespace {
 
 constexpr const char* kUnexpectedEof = "Could not compact box: Unexpected EOF.";
 constexpr const char* kBoxExtension = ".brimlo";
-// Compaction reads and writes through buffers of this size: a million-sale
-// box file is a quarter of a gigabyte, and every system call costs its share
-// of the caches here.
-constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
 // The compacted file's bytes go to the disk while the copy goes on, this many
 // at a time, so that the flush before the move has only the last ones left.
 constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
@@ -254,8 +250,11 @@ void StorageBackendVm::compactNow(std::vector<FramePtr> frames) {
 
 void StorageBackendVm::copyLiveFrames(const std::vector<StoredFrame>& sorted, File& target) {
   readRaf_->setPosition(0);
-  BufferedFileReader reader(*readRaf_, kCopyBufferSize);
-  BufferedFileWriter writer(target, kCopyBufferSize);
+  // The file layer's own 64,000-byte buffers: larger ones save a few tens of
+  // milliseconds on a quarter-gigabyte box (bench/README.md), not worth a
+  // second buffer size beside the one the format's helpers keep.
+  BufferedFileReader reader(*readRaf_);
+  BufferedFileWriter writer(target);
 
   std::uint64_t handedToDisk = 0;
   auto require = [&reader](std::size_t n) {
