@@ -253,10 +253,11 @@ Page {
                     objectName: "chartBars"
                     activeFocusOnTab: true
                     property int current: 0
-                    readonly property string currentText: {
-                        const bucket = reports.buckets[Math.min(current, reports.buckets.length - 1)]
+                    // What a bar says: in its accessible name, its tip and the description.
+                    function barText(bucket) {
                         return bucket ? bucket.title + ": ingresos " + bucket.revenueText + ", ganancias " + bucket.profitText : ""
                     }
+                    readonly property string currentText: barText(reports.buckets[Math.min(current, reports.buckets.length - 1)])
                     Accessible.role: Accessible.Chart
                     Accessible.name: "Ingresos y ganancias"
                     Accessible.description: activeFocus ? currentText : reports.chartDescription
@@ -285,7 +286,7 @@ Page {
                                 return isFinite(amount) && amount > 0 ? chart.height * amount / chart.most : 0
                             }
                             Accessible.role: Accessible.ListItem
-                            Accessible.name: modelData.title + ": ingresos " + modelData.revenueText + ", ganancias " + modelData.profitText
+                            Accessible.name: chart.barText(modelData)
                             Rectangle {
                                 x: bucket.width * 0.1
                                 width: bucket.width * 0.4
@@ -309,10 +310,22 @@ Page {
                                 color: Theme.orange
                                 visible: bucket.barHeight(bucket.modelData.previousRevenue) > 0
                             }
-                            HoverHandler { id: barHover }
-                            ToolTip.visible: barHover.hovered || (chart.activeFocus && chart.current === index)
-                            ToolTip.text: Accessible.name
                         }
+                    }
+                    // One hover handler and one tip for the whole chart, not one per bar: a
+                    // change of period then makes only the bars' plain shapes.
+                    HoverHandler { id: chartHover }
+                    readonly property int tipIndex: chartHover.hovered
+                                                    ? Math.min(Math.floor(chartHover.point.position.x / slot), reports.buckets.length - 1)
+                                                    : (activeFocus ? current : -1)
+                    ToolTip {
+                        id: chartTip
+                        objectName: "chartTip"
+                        readonly property var bucket: chart.tipIndex >= 0 ? reports.buckets[chart.tipIndex] : undefined
+                        visible: bucket !== undefined
+                        text: chart.barText(bucket)
+                        x: Math.max(0, Math.min(chart.width - width, (chart.tipIndex + 0.5) * chart.slot - width / 2))
+                        y: -height - Theme.spacingTiny
                     }
                 }
             }

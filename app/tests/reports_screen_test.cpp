@@ -204,6 +204,11 @@ class ReportsScreenTest : public QObject {
     QTest::keyClick(&window.window(), Qt::Key_End);
     QTRY_COMPARE(description(), described(6));
     QVERIFY(description().endsWith("ingresos $6.00, ganancias $3.00"));
+    // The bar reached shows its tip.
+    auto* tip = chart->findChild<QObject*>("chartTip");
+    QVERIFY(tip);
+    QTRY_VERIFY(tip->property("visible").toBool());
+    QCOMPARE(tip->property("text").toString(), described(6));
   }
 
   // Tab scrolls the page so that the focused control shows, with its block
