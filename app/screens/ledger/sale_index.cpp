@@ -30,11 +30,14 @@ bool lowercaseLatin1(std::string_view text, std::string& out) {
   return true;
 }
 
+// Four bytes a sale are enough to pass over nearly every other sale's id.
+std::uint32_t idHashOf(std::string_view id) { return std::uint32_t(std::hash<std::string_view>{}(id)); }
+
 void appendFigures(const Sale& sale, SaleIndex::Columns& columns) {
   columns.dateMicros.push_back(sale.date().microsecondsSinceEpoch());
   columns.revenue.push_back(sale.totalRevenue());
   columns.profit.push_back(sale.totalProfit());
-  columns.idHash.push_back(std::hash<std::string_view>{}(sale.id()));
+  columns.idHash.push_back(idHashOf(sale.id()));
 }
 
 void appendTexts(const Sale& sale, SaleIndex::Columns& columns) {
@@ -92,15 +95,42 @@ std::vector<std::uint8_t> SearchTexts::matching(std::string_view loweredSearch) 
   return hit;
 }
 
+namespace {
+
+std::size_t hashOfSet(std::span<const SearchTexts::Id> texts) noexcept {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(SearchTexts::Id)));
+}
+
+}  // namespace
+
+std::size_t SearchTexts::placeOfSet(std::span<const Id> texts) const noexcept {
+  const std::size_t mask = setTable_.size() - 1;
+  for (std::size_t at = hashOfSet(texts) & mask;; at = (at + 1) & mask) {
+    const SetId set = setTable_[at];
+    if (set == kNoSet || std::ranges::equal(setTexts(set), texts)) return at;
+  }
+}
+
+void SearchTexts::growSetTable() {
+  setTable_.assign(std::max<std::size_t>(setTable_.size() * 2, 64), kNoSet);
+  for (SetId set = 0; set < setCount(); ++set) setTable_[placeOfSet(setTexts(set))] = set;
+}
+
 SearchTexts::SetId SearchTexts::addSet(std::vector<Id> texts) {
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-  const std::string_view bytes(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(Id));
-  if (auto found = bySet_.find(bytes); found != bySet_.end()) return found->second;
+  if (setTable_.empty()) growSetTable();
+  std::size_t place = placeOfSet(texts);
+  if (setTable_[place] != kNoSet) return setTable_[place];
   const auto id = SetId(setCount());
   setTexts_.insert(setTexts_.end(), texts.begin(), texts.end());
   setStarts_.push_back(std::uint32_t(setTexts_.size()));
-  bySet_.emplace(std::string(bytes), id);
+  if (2 * setCount() > setTable_.size()) {
+    growSetTable();  // places the new set too
+  } else {
+    setTable_[place] = id;
+  }
   return id;
 }
 
@@ -211,7 +241,7 @@ std::optional<SaleIndex::Slot> SaleIndex::find(const brimlo::BoxKey& key) const 
 }
 
 std::optional<SaleIndex::Slot> SaleIndex::findById(std::string_view id) const {
-  const std::size_t hash = std::hash<std::string_view>{}(id);
+  const std::uint32_t hash = idHashOf(id);
   for (Slot slot : columns_.byKey)
     if (columns_.idHash[slot] == hash && sale(slot).id() == id) return slot;
   return std::nullopt;

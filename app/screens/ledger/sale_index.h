@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,12 +55,25 @@ class SearchTexts {
   };
   using IdsByBytes = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
 
+  static constexpr SetId kNoSet = ~SetId(0);
+  std::span<const Id> setTexts(SetId set) const noexcept {
+    return {setTexts_.data() + setStarts_[set], setStarts_[set + 1] - setStarts_[set]};
+  }
+  /// The place in setTable_ where `texts` (sorted, distinct) is, or the empty
+  /// place where it would go.
+  std::size_t placeOfSet(std::span<const Id> texts) const noexcept;
+  void growSetTable();
+
   std::string lowered_;
   std::vector<std::size_t> starts_{0};  // text `id` is lowered_[starts_[id], starts_[id + 1])
   IdsByBytes byText_;
   std::vector<Id> setTexts_;
   std::vector<std::uint32_t> setStarts_{0};  // set `id` is setTexts_[setStarts_[id], setStarts_[id + 1])
-  IdsByBytes bySet_;                         // keyed by the set's sorted ids, as bytes
+  // The sets by their contents: an open-addressed table of set ids, each
+  // found again through its texts in setTexts_. A shop's ledger carries a set
+  // of its own on most sales (hundreds of thousands in a big one), so a set
+  // costs a few bytes here instead of a node and a copy of its ids.
+  std::vector<SetId> setTable_;  // kNoSet where free; empty or a power of two, at most half full
 };
 
 /// A sale of the box with its key, as the index takes it.
@@ -105,7 +119,7 @@ class SaleIndex {
     std::vector<double> revenue;
     std::vector<double> profit;
     /// A hash of each sale's id, so that looking for an id reads one flat array.
-    std::vector<std::size_t> idHash;
+    std::vector<std::uint32_t> idHash;
     /// The set of search texts (item names and comment) of each slot.
     std::vector<SearchTexts::SetId> textSet;
     SearchTexts texts;
