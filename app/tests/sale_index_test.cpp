@@ -147,7 +147,9 @@ class SaleIndexTest : public QObject {
         items.emplace_back(names[random() % 6], 0.1 * double(1 + random() % 30), 0.05, 1 + random() % 3);
       return makeSale(std::move(items), date, "s" + std::to_string(made++), random() % 3 == 0 ? "para llevar" : "");
     };
-    for (int i = 0; i < 30; ++i) env.await(box->add(sale()));
+    // Past a few of the totals' checkpoints, so that changes land before,
+    // on and after them.
+    for (std::size_t i = 0; i < 2 * SaleIndex::kTotalsStride + 30; ++i) env.await(box->add(sale()));
     SaleIndex index = indexed(SaleIndex::salesOf(*box));
 
     const auto range = std::make_pair(DateTime::local(2024, 3, 2).microsecondsSinceEpoch(),

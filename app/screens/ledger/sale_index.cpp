@@ -174,16 +174,17 @@ SaleIndex::Columns SaleIndex::figures(const Sales& sales) {
   columns.revenue.reserve(room);
   columns.profit.reserve(room);
   columns.idHash.reserve(room);
-  columns.running.reserve(room);
+  columns.checkpoints.reserve(withRoom(sales.size()) / kTotalsStride + 1);
   columns.alive.reserve(room);
   columns.byKey.reserve(room);
   SaleTotals sum;
   for (const StoredSale& stored : sales) {
+    if (columns.revenue.size() % kTotalsStride == 0 && !columns.revenue.empty()) columns.checkpoints.push_back(sum);
     appendFigures(*stored.sale, columns);
     sum.revenue += columns.revenue.back();
     sum.profit += columns.profit.back();
-    columns.running.push_back(sum);
   }
+  columns.total = sum;
   columns.alive.assign(sales.size(), 1);
   columns.byKey.resize(sales.size());
   std::iota(columns.byKey.begin(), columns.byKey.end(), Slot(0));
@@ -197,8 +198,8 @@ std::vector<SaleIndex::Slot> SaleIndex::newest(const Columns& columns, std::size
   const auto& dates = columns.dateMicros;
   std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(count), all.end(),
                     [&](Slot a, Slot b) { return dates[a] != dates[b] ? dates[a] > dates[b] : a < b; });
-  all.resize(count);
-  return all;
+  // A copy of the few, so that the list of every slot goes now.
+  return std::vector<Slot>(all.begin(), all.begin() + std::ptrdiff_t(count));
 }
 
 void SaleIndex::sortNewestFirst(Columns& columns) {
@@ -288,7 +289,7 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
     std::sort(order.begin() + kept, order.end(), less);
     std::inplace_merge(order.begin(), order.begin() + kept, order.end(), less);
   };
-  // The running totals are stale from the first position that changed.
+  // The totals are stale from the first position that changed.
   std::size_t firstChange = columns_.byKey.size();
   if (retired)
     firstChange =
@@ -299,20 +300,22 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
                                      [this](Slot a, Slot b) { return keyLess(a, b); });
     firstChange = std::min(firstChange, std::size_t(at - columns_.byKey.begin()));
   }
-  recomputeRunning(firstChange);
+  recomputeTotals(firstChange);
   merge(columns_.newestFirst, [this](Slot a, Slot b) { return newerFirst(a, b); });
   return true;
 }
 
-void SaleIndex::recomputeRunning(std::size_t from) {
-  auto& running = columns_.running;
-  running.resize(columns_.byKey.size());
-  SaleTotals sum = from == 0 ? SaleTotals{} : running[from - 1];
-  for (std::size_t i = from; i < columns_.byKey.size(); ++i) {
+void SaleIndex::recomputeTotals(std::size_t from) {
+  auto& checkpoints = columns_.checkpoints;
+  const std::size_t first = std::min(from / kTotalsStride, checkpoints.size() - 1);
+  checkpoints.resize(first + 1);
+  SaleTotals sum = checkpoints[first];
+  for (std::size_t i = first * kTotalsStride; i < columns_.byKey.size(); ++i) {
+    if (i % kTotalsStride == 0 && i != first * kTotalsStride) checkpoints.push_back(sum);
     sum.revenue += columns_.revenue[columns_.byKey[i]];
     sum.profit += columns_.profit[columns_.byKey[i]];
-    running[i] = sum;
   }
+  columns_.total = sum;
 }
 
 // --- filtering --------------------------------------------------------------
