@@ -66,6 +66,7 @@ TEST(BlockChunks, SalesMadeOnSeveralThreadsStayIntactAndTheirChunksGoBackWithThe
           sales[n] = numberedSale(n);
           if (i % 7 == 3) sales[n - 1].reset();  // released on the thread that made it
         }
+        BlockChunks::closeThreadChunk();  // what a MinGW thread must do, harmless elsewhere
       });
     for (std::thread& thread : threads) thread.join();
   }

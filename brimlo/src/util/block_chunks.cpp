@@ -61,7 +61,13 @@ class OpenChunk {
   OpenChunk() = default;
   OpenChunk(const OpenChunk&) = delete;
   OpenChunk& operator=(const OpenChunk&) = delete;
+#if !defined(__MINGW32__)
+  // MinGW runs the destructors of thread_local objects after the thread's
+  // own storage is gone (a crash in the heap as the thread ends), so there
+  // the object stays trivially destructible and threads close their chunk
+  // themselves (BlockChunks::closeThreadChunk).
   ~OpenChunk() { close(); }
+#endif
 
   void* carve(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
@@ -77,7 +83,6 @@ class OpenChunk {
     return block;
   }
 
- private:
   void close() noexcept {
     if (chunk_) dropHolders(chunk_, kOpen - carved_);
     chunk_ = nullptr;
@@ -91,14 +96,19 @@ class OpenChunk {
   std::size_t carved_ = 0;
 };
 
+thread_local OpenChunk openChunk;
+
 }  // namespace
 
 void* BlockChunks::allocate(std::size_t bytes) {
   if constexpr (!kCarve) return ::operator new(bytes);
   bytes = (std::max<std::size_t>(bytes, 1) + kAlignment - 1) / kAlignment * kAlignment;
   if (bytes >= kOwnChunkFrom) return reinterpret_cast<std::byte*>(newChunk(kHeadBytes + bytes, 1)) + kHeadBytes;
-  thread_local OpenChunk open;
-  return open.carve(bytes);
+  return openChunk.carve(bytes);
+}
+
+void BlockChunks::closeThreadChunk() noexcept {
+  if constexpr (kCarve) openChunk.close();
 }
 
 void BlockChunks::release(void* block) noexcept {

@@ -34,6 +34,12 @@ class BlockChunks {
   static void* allocate(std::size_t bytes);
   /// Gives back a block from allocate(), on any thread.
   static void release(void* block) noexcept;
+  /// Lets go of the calling thread's chunk, which goes back to the heap once
+  /// its blocks are released; the thread's next block starts a new one. A
+  /// thread that ends lets go of its chunk by itself, except in MinGW builds,
+  /// where a thread that made blocks calls this before it ends (the replay's
+  /// helper threads do) or its last chunk stays.
+  static void closeThreadChunk() noexcept;
 
   /// The chunks taken from the heap and not yet given back (0 in sanitizer
   /// builds).
