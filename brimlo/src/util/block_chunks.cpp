@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 namespace brimlo {
@@ -90,6 +91,7 @@ class OpenChunk {
     carved_ = 0;
   }
 
+ private:
   ChunkHead* chunk_ = nullptr;
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
@@ -102,6 +104,7 @@ thread_local OpenChunk openChunk;
 
 void* BlockChunks::allocate(std::size_t bytes) {
   if constexpr (!kCarve) return ::operator new(bytes);
+  if (bytes > std::numeric_limits<std::size_t>::max() - kChunkBytes) throw std::bad_alloc();
   bytes = (std::max<std::size_t>(bytes, 1) + kAlignment - 1) / kAlignment * kAlignment;
   if (bytes >= kOwnChunkFrom) return reinterpret_cast<std::byte*>(newChunk(kHeadBytes + bytes, 1)) + kHeadBytes;
   return openChunk.carve(bytes);

@@ -43,8 +43,8 @@ struct Frame {
       : key(std::move(key)), value(std::move(value)), deleted(deleted) {}
 
   // A box keeps a frame per entry, millions of them: carved from shared
-  // chunks, a frame and its control block take their 88 bytes instead of
-  // the heap's next size class.
+  // chunks, a frame and its control block take their own 80 bytes, not the
+  // heap's next size class.
   static std::shared_ptr<Frame> make(BoxKey key, Value value) {
     return std::allocate_shared<Frame>(ChunkAllocator<Frame>(), std::move(key), std::move(value));
   }
