@@ -296,8 +296,11 @@ int main(int argc, char** argv) {
   std::printf("  start-up ratio: cards / empty = %.2fx   [target <= 1.50x]%s\n", ratio, ratio <= 1.5 ? "" : "  MISSED");
   std::printf("  peak memory %.1f MB = %.2fx the box files   [target <= 2.00x]%s\n", fullStart["peakMb"], memory,
               memory <= 2.0 ? "" : "  MISSED");
-  std::printf("    of which at the boxes opened %.1f MB (the empty program's whole peak: %.1f MB)\n",
-              fullStart["openedPeakMb"], emptyStart["peakMb"]);
+  // A small ledger cannot meet the memory target: the empty program alone
+  // takes more than twice its box files.
+  std::printf(
+      "    of which at the boxes opened %.1f MB (the empty program's whole peak: %.1f MB = %.2fx the box files)\n",
+      fullStart["openedPeakMb"], emptyStart["peakMb"], emptyStart["peakMb"] / fileMb);
   std::printf("  machine load (1-minute average) %.2f before, %.2f after, on %d cores\n", loadBefore, loadAverage(),
               QThread::idealThreadCount());
   return 0;
