@@ -192,7 +192,8 @@ QQuickItem* findItem(QQuickItem* item, const QString& name) {
 }
 
 // Prints "opened" (the boxes), "frame", "cards" and "indexed" (ms since the
-// spawn) and "peakMb".
+// spawn), "openedPeakMb" (the peak when the boxes were open: the engine's
+// share with the program's libraries) and "peakMb".
 // An empty ledger shows no cards: its first frame is its start.
 int child(int argc, char** argv, const QString& dir, std::int64_t spawnedNs) {
   auto sinceSpawn = [spawnedNs] { return double(monotonicNs() - spawnedNs) / 1e6; };
@@ -204,10 +205,11 @@ int child(int argc, char** argv, const QString& dir, std::int64_t spawnedNs) {
   quilvo::MyApp myApp(fakes.platform);
   myApp.applyApplicationSettings(app);
   QQmlApplicationEngine engine;
-  double opened = -1, frame = -1, cards = -1, indexed = -1;
+  double opened = -1, frame = -1, cards = -1, indexed = -1, openedPeakMb = -1;
   QTimer ticker;
   quilvo::openDatabase(brimlo::Brimlo(), fakes.platform).onComplete([&](const brimlo::Future<void>& done) {
     opened = sinceSpawn();
+    openedPeakMb = peakResidentMb();
     if (done.hasError() || !myApp.show(engine)) QCoreApplication::exit(1);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window) QCoreApplication::exit(1);
@@ -229,8 +231,8 @@ int child(int argc, char** argv, const QString& dir, std::int64_t spawnedNs) {
     });
   });
   const int code = app.exec();
-  std::printf("opened %.3f\nframe %.3f\ncards %.3f\nindexed %.3f\npeakMb %.3f\n", opened, frame, cards, indexed,
-              peakResidentMb());
+  std::printf("opened %.3f\nframe %.3f\ncards %.3f\nindexed %.3f\nopenedPeakMb %.3f\npeakMb %.3f\n", opened, frame,
+              cards, indexed, openedPeakMb, peakResidentMb());
   return code;
 }
 
@@ -291,6 +293,11 @@ int main(int argc, char** argv) {
   std::printf("  start-up ratio: cards / empty = %.2fx   [target <= 1.50x]%s\n", ratio, ratio <= 1.5 ? "" : "  MISSED");
   std::printf("  peak memory %.1f MB = %.2fx the box files   [target <= 2.00x]%s\n", fullStart["peakMb"], memory,
               memory <= 2.0 ? "" : "  MISSED");
+  // A small ledger cannot meet the memory target: the empty program alone
+  // takes more than twice its box files.
+  std::printf(
+      "    of which at the boxes opened %.1f MB (the empty program's whole peak: %.1f MB = %.2fx the box files)\n",
+      fullStart["openedPeakMb"], emptyStart["peakMb"], emptyStart["peakMb"] / fileMb);
   std::printf("  machine load (1-minute average) %.2f before, %.2f after, on %d cores\n", loadBefore, loadAverage(),
               QThread::idealThreadCount());
   return 0;

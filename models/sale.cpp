@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "brimlo/util/block_chunks.h"
 #include "models/producto.h"
 
 SaleItem SaleItem::fromProduct(const Product& product, std::int64_t quantity) {
@@ -37,17 +38,16 @@ class TailAllocator {
   TailAllocator(const TailAllocator<U>&) noexcept {}
 
   T* allocate(std::size_t n) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    static_assert(alignof(SaleItem) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(alignof(T) <= brimlo::BlockChunks::kAlignment);
+    static_assert(alignof(SaleItem) <= brimlo::BlockChunks::kAlignment);
     constexpr std::size_t kAlign = alignof(SaleItem);
     const std::size_t head = (sizeof(T) * n + kAlign - 1) / kAlign * kAlign;
     Sale::Tail& tail = *pendingTail;
-    auto* block = static_cast<std::byte*>(::operator new(head + tail.bytes));
+    auto* block = static_cast<std::byte*>(brimlo::BlockChunks::allocate(head + tail.bytes));
     tail.at = block + head;
     return reinterpret_cast<T*>(block);
   }
-  // Unsized: the block is larger than n × sizeof(T), by a size not kept.
-  void deallocate(T* block, std::size_t) noexcept { ::operator delete(static_cast<void*>(block)); }
+  void deallocate(T* block, std::size_t) noexcept { brimlo::BlockChunks::release(block); }
 
   friend bool operator==(const TailAllocator&, const TailAllocator&) noexcept { return true; }
 };
@@ -62,18 +62,22 @@ std::uint32_t checkedSize(std::size_t size) {
 template <class FillLines>
 Sale::Sale(Token, const Tail& tail, std::size_t itemCount, FillLines& fillLines, brimlo::DateTime date,
            std::string_view id, std::string_view comment)
-    : items_(reinterpret_cast<SaleItem*>(tail.at)),
+    : dateMicros_(date.microsecondsSinceEpoch()),
       itemCount_(static_cast<std::uint32_t>(itemCount)),
       idSize_(static_cast<std::uint32_t>(id.size())),
       commentSize_(static_cast<std::uint32_t>(comment.size())),
-      date_(date) {
-  fillLines(items_);  // builds all the lines or, throwing, none
+      linesOffset_(static_cast<std::uint16_t>(tail.at - reinterpret_cast<std::byte*>(this))),
+      dateUtc_(date.isUtc()) {
+  // The tail starts where the control block that holds the Sale ends, a few
+  // bytes past the Sale.
+  static_assert(sizeof(Sale) + 64 <= std::numeric_limits<std::uint16_t>::max());
+  fillLines(lines());  // builds all the lines or, throwing, none
   char* texts = const_cast<char*>(text());
   if (!id.empty()) std::memcpy(texts, id.data(), id.size());
   if (!comment.empty()) std::memcpy(texts + id.size(), comment.data(), comment.size());
 }
 
-Sale::~Sale() { std::destroy_n(items_, itemCount_); }
+Sale::~Sale() { std::destroy_n(lines(), itemCount_); }
 
 template <class FillLines>
 std::shared_ptr<Sale> Sale::make(std::size_t itemCount, FillLines fillLines, brimlo::DateTime date, std::string_view id,

@@ -56,6 +56,7 @@ class SaleItem : public brimlo::Record {
 /// is one heap block: the shared_ptr's control block, the Sale, and after it
 /// its lines, id and comment. Hence it is only made by `create`, and its
 /// accessors are views into that block, valid as long as the Sale lives.
+/// The blocks are carved out of larger chunks (brimlo/util/block_chunks.h).
 class Sale : public brimlo::BrimloObject {
   struct Token {
     explicit Token() = default;
@@ -82,9 +83,9 @@ class Sale : public brimlo::BrimloObject {
   ~Sale() override;
 
   /// The lines, in the order in which they were added.
-  std::span<const SaleItem> items() const noexcept { return {items_, itemCount_}; }
+  std::span<const SaleItem> items() const noexcept { return {lines(), itemCount_}; }
   /// When the sale was recorded (local time; kept to the millisecond on disk).
-  const brimlo::DateTime& date() const noexcept { return date_; }
+  brimlo::DateTime date() const noexcept { return brimlo::DateTime::fromMicrosecondsSinceEpoch(dateMicros_, dateUtc_); }
   /// Version-4 UUID text, kept across edits.
   std::string_view id() const noexcept { return {text(), idSize_}; }
   std::string_view comment() const noexcept { return {text() + idSize_, commentSize_}; }
@@ -102,14 +103,20 @@ class Sale : public brimlo::BrimloObject {
   static std::shared_ptr<Sale> make(std::size_t itemCount, FillLines fillLines, brimlo::DateTime date,
                                     std::string_view id, std::string_view comment);
 
+  SaleItem* lines() const noexcept {
+    return reinterpret_cast<SaleItem*>(const_cast<std::byte*>(reinterpret_cast<const std::byte*>(this)) + linesOffset_);
+  }
   // The texts follow the lines in the block.
-  const char* text() const noexcept { return reinterpret_cast<const char*>(items_ + itemCount_); }
+  const char* text() const noexcept { return reinterpret_cast<const char*>(lines() + itemCount_); }
 
-  SaleItem* items_;
+  // A million sales are kept at once: the fields are packed into as few
+  // bytes as they take, the lines found from the Sale's own address.
+  std::int64_t dateMicros_;
   std::uint32_t itemCount_;
   std::uint32_t idSize_;
   std::uint32_t commentSize_;
-  brimlo::DateTime date_;
+  std::uint16_t linesOffset_;  // from `this` to the lines, a little past the Sale in its block
+  bool dateUtc_;
 };
 
 /// The sums of price x quantity and of (price - cost) x quantity over `items`,

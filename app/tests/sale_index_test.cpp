@@ -105,6 +105,31 @@ class SaleIndexTest : public QObject {
     QCOMPARE(hits(""), (std::vector<int>{1, 1, 1, 1}));
   }
 
+  // A big ledger carries a set of its own on most sales: every subset of
+  // twelve texts, added in shuffled order and with a repeat, gets the next
+  // id once and the same id ever after, across the set table's growth.
+  void manySetsKeepTheirIds() {
+    SearchTexts texts;
+    for (int i = 0; i < 12; ++i) texts.add("producto " + std::to_string(i));
+    std::mt19937 random(3);
+    const auto setOf = [&](unsigned mask) {
+      std::vector<SearchTexts::Id> ids;
+      for (SearchTexts::Id id = 0; id < 12; ++id)
+        if (mask & (1u << id)) ids.push_back(id);
+      if (!ids.empty()) ids.push_back(ids.front());
+      std::shuffle(ids.begin(), ids.end(), random);
+      return ids;
+    };
+    std::vector<unsigned> masks(1u << 12);
+    std::iota(masks.begin(), masks.end(), 0u);
+    std::shuffle(masks.begin(), masks.end(), random);
+    for (std::size_t i = 0; i < masks.size(); ++i) QCOMPARE(texts.addSet(setOf(masks[i])), SearchTexts::SetId(i));
+    for (std::size_t i = 0; i < masks.size(); ++i) QCOMPARE(texts.addSet(setOf(masks[i])), SearchTexts::SetId(i));
+    QCOMPARE(texts.setCount(), masks.size());
+    const auto hits = texts.matchingSets("producto 7");
+    for (std::size_t i = 0; i < masks.size(); ++i) QCOMPARE(hits[i] != 0, (masks[i] & (1u << 7)) != 0);
+  }
+
   // Random adds, edits (to the same or another date), deletions and text
   // keys, a few between two refreshes: the index kept up to date must list,
   // sort, filter and total exactly like one built from the box afresh.
@@ -122,7 +147,9 @@ class SaleIndexTest : public QObject {
         items.emplace_back(names[random() % 6], 0.1 * double(1 + random() % 30), 0.05, 1 + random() % 3);
       return makeSale(std::move(items), date, "s" + std::to_string(made++), random() % 3 == 0 ? "para llevar" : "");
     };
-    for (int i = 0; i < 30; ++i) env.await(box->add(sale()));
+    // Past a few of the totals' checkpoints, so that changes land before,
+    // on and after them.
+    for (std::size_t i = 0; i < 2 * SaleIndex::kTotalsStride + 30; ++i) env.await(box->add(sale()));
     SaleIndex index = indexed(SaleIndex::salesOf(*box));
 
     const auto range = std::make_pair(DateTime::local(2024, 3, 2).microsecondsSinceEpoch(),

@@ -269,6 +269,38 @@ TEST(Keys, TextAndIntegerKeysStayApartThroughCopiesAndMoves) {
   EXPECT_EQ(std::hash<BoxKey>{}(BoxKey("k")), std::hash<BoxKey>{}(BoxKey(std::string("k"))));
 }
 
+// A key is one word: integers of 63 bits stand in it, wider ones behind a
+// pointer like a text. Every 64-bit integer must come back as it went in,
+// equal to itself however it was made, and in order with the others.
+TEST(Keys, EveryIntegerKeepsItsValueThroughCopiesMovesAndOrder) {
+  static_assert(sizeof(BoxKey) == sizeof(std::uint64_t));
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kEdge = std::int64_t{1} << 62;
+  const std::vector<std::int64_t> values{kMin, kMin + 1,  -kEdge - 1, -kEdge,    -kEdge + 1, -1,   0,
+                                         1,    kEdge - 1, kEdge,      kEdge + 1, kMax - 1,   kMax, 4294967295};
+  for (std::int64_t v : values) {
+    const BoxKey key(v);
+    BoxKey copy = key;
+    BoxKey assigned("texto");
+    assigned = key;
+    BoxKey moved = std::move(copy);
+    for (const BoxKey* k : {&key, static_cast<const BoxKey*>(&assigned), static_cast<const BoxKey*>(&moved)}) {
+      EXPECT_TRUE(k->isInt()) << v;
+      EXPECT_EQ(k->asInt(), v);
+      EXPECT_EQ(*k, BoxKey(v));
+      EXPECT_EQ(std::hash<BoxKey>{}(*k), std::hash<std::int64_t>{}(v));
+      EXPECT_THROW(k->asString(), std::bad_variant_access);
+    }
+    EXPECT_EQ(key.toString(), std::to_string(v));
+    EXPECT_NE(key, BoxKey(std::to_string(v)));
+  }
+  for (std::int64_t a : values)
+    for (std::int64_t b : values)
+      EXPECT_EQ(defaultKeyComparator(BoxKey(a), BoxKey(b)), (a > b) - (a < b)) << a << " " << b;
+  EXPECT_EQ(BoxKey(std::uint32_t{4294967295}), BoxKey(std::int64_t{4294967295}));
+}
+
 // Texts sort by UTF-16 code units: a character above U+FFFF (a surrogate pair
 // D800..DBFF first) sorts before U+E000..U+FFFF, unlike byte or code point order.
 TEST(KeyOrder, TextsCompareByUtf16CodeUnits) {

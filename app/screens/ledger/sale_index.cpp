@@ -30,11 +30,14 @@ bool lowercaseLatin1(std::string_view text, std::string& out) {
   return true;
 }
 
+// Four bytes a sale are enough to pass over nearly every other sale's id.
+std::uint32_t idHashOf(std::string_view id) { return std::uint32_t(std::hash<std::string_view>{}(id)); }
+
 void appendFigures(const Sale& sale, SaleIndex::Columns& columns) {
   columns.dateMicros.push_back(sale.date().microsecondsSinceEpoch());
   columns.revenue.push_back(sale.totalRevenue());
   columns.profit.push_back(sale.totalProfit());
-  columns.idHash.push_back(std::hash<std::string_view>{}(sale.id()));
+  columns.idHash.push_back(idHashOf(sale.id()));
 }
 
 void appendTexts(const Sale& sale, SaleIndex::Columns& columns) {
@@ -92,15 +95,42 @@ std::vector<std::uint8_t> SearchTexts::matching(std::string_view loweredSearch) 
   return hit;
 }
 
+namespace {
+
+std::size_t hashOfSet(std::span<const SearchTexts::Id> texts) noexcept {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(SearchTexts::Id)));
+}
+
+}  // namespace
+
+std::size_t SearchTexts::placeOfSet(std::span<const Id> texts) const noexcept {
+  const std::size_t mask = setTable_.size() - 1;
+  for (std::size_t at = hashOfSet(texts) & mask;; at = (at + 1) & mask) {
+    const SetId set = setTable_[at];
+    if (set == kNoSet || std::ranges::equal(setTexts(set), texts)) return at;
+  }
+}
+
+void SearchTexts::growSetTable() {
+  setTable_.assign(std::max<std::size_t>(setTable_.size() * 2, 64), kNoSet);
+  for (SetId set = 0; set < setCount(); ++set) setTable_[placeOfSet(setTexts(set))] = set;
+}
+
 SearchTexts::SetId SearchTexts::addSet(std::vector<Id> texts) {
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-  const std::string_view bytes(reinterpret_cast<const char*>(texts.data()), texts.size() * sizeof(Id));
-  if (auto found = bySet_.find(bytes); found != bySet_.end()) return found->second;
+  if (setTable_.empty()) growSetTable();
+  std::size_t place = placeOfSet(texts);
+  if (setTable_[place] != kNoSet) return setTable_[place];
   const auto id = SetId(setCount());
   setTexts_.insert(setTexts_.end(), texts.begin(), texts.end());
   setStarts_.push_back(std::uint32_t(setTexts_.size()));
-  bySet_.emplace(std::string(bytes), id);
+  if (2 * setCount() > setTable_.size()) {
+    growSetTable();  // places the new set too
+  } else {
+    setTable_[place] = id;
+  }
   return id;
 }
 
@@ -144,16 +174,17 @@ SaleIndex::Columns SaleIndex::figures(const Sales& sales) {
   columns.revenue.reserve(room);
   columns.profit.reserve(room);
   columns.idHash.reserve(room);
-  columns.running.reserve(room);
+  columns.checkpoints.reserve(withRoom(sales.size()) / kTotalsStride + 1);
   columns.alive.reserve(room);
   columns.byKey.reserve(room);
   SaleTotals sum;
   for (const StoredSale& stored : sales) {
+    if (columns.revenue.size() % kTotalsStride == 0 && !columns.revenue.empty()) columns.checkpoints.push_back(sum);
     appendFigures(*stored.sale, columns);
     sum.revenue += columns.revenue.back();
     sum.profit += columns.profit.back();
-    columns.running.push_back(sum);
   }
+  columns.total = sum;
   columns.alive.assign(sales.size(), 1);
   columns.byKey.resize(sales.size());
   std::iota(columns.byKey.begin(), columns.byKey.end(), Slot(0));
@@ -167,8 +198,8 @@ std::vector<SaleIndex::Slot> SaleIndex::newest(const Columns& columns, std::size
   const auto& dates = columns.dateMicros;
   std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(count), all.end(),
                     [&](Slot a, Slot b) { return dates[a] != dates[b] ? dates[a] > dates[b] : a < b; });
-  all.resize(count);
-  return all;
+  // A copy of the few, so that the list of every slot goes now.
+  return std::vector<Slot>(all.begin(), all.begin() + std::ptrdiff_t(count));
 }
 
 void SaleIndex::sortNewestFirst(Columns& columns) {
@@ -211,7 +242,7 @@ std::optional<SaleIndex::Slot> SaleIndex::find(const brimlo::BoxKey& key) const 
 }
 
 std::optional<SaleIndex::Slot> SaleIndex::findById(std::string_view id) const {
-  const std::size_t hash = std::hash<std::string_view>{}(id);
+  const std::uint32_t hash = idHashOf(id);
   for (Slot slot : columns_.byKey)
     if (columns_.idHash[slot] == hash && sale(slot).id() == id) return slot;
   return std::nullopt;
@@ -258,7 +289,7 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
     std::sort(order.begin() + kept, order.end(), less);
     std::inplace_merge(order.begin(), order.begin() + kept, order.end(), less);
   };
-  // The running totals are stale from the first position that changed.
+  // The totals are stale from the first position that changed.
   std::size_t firstChange = columns_.byKey.size();
   if (retired)
     firstChange =
@@ -269,20 +300,22 @@ bool SaleIndex::refresh(const brimlo::BoxBaseImpl& box, std::vector<brimlo::BoxK
                                      [this](Slot a, Slot b) { return keyLess(a, b); });
     firstChange = std::min(firstChange, std::size_t(at - columns_.byKey.begin()));
   }
-  recomputeRunning(firstChange);
+  recomputeTotals(firstChange);
   merge(columns_.newestFirst, [this](Slot a, Slot b) { return newerFirst(a, b); });
   return true;
 }
 
-void SaleIndex::recomputeRunning(std::size_t from) {
-  auto& running = columns_.running;
-  running.resize(columns_.byKey.size());
-  SaleTotals sum = from == 0 ? SaleTotals{} : running[from - 1];
-  for (std::size_t i = from; i < columns_.byKey.size(); ++i) {
+void SaleIndex::recomputeTotals(std::size_t from) {
+  auto& checkpoints = columns_.checkpoints;
+  const std::size_t first = std::min(from / kTotalsStride, checkpoints.size() - 1);
+  checkpoints.resize(first + 1);
+  SaleTotals sum = checkpoints[first];
+  for (std::size_t i = first * kTotalsStride; i < columns_.byKey.size(); ++i) {
+    if (i % kTotalsStride == 0 && i != first * kTotalsStride) checkpoints.push_back(sum);
     sum.revenue += columns_.revenue[columns_.byKey[i]];
     sum.profit += columns_.profit[columns_.byKey[i]];
-    running[i] = sum;
   }
+  columns_.total = sum;
 }
 
 // --- filtering --------------------------------------------------------------

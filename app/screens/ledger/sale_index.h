@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,12 +55,25 @@ class SearchTexts {
   };
   using IdsByBytes = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
 
+  static constexpr SetId kNoSet = ~SetId(0);
+  std::span<const Id> setTexts(SetId set) const noexcept {
+    return {setTexts_.data() + setStarts_[set], setStarts_[set + 1] - setStarts_[set]};
+  }
+  /// The place in setTable_ where `texts` (sorted, distinct) is, or the empty
+  /// place where it would go.
+  std::size_t placeOfSet(std::span<const Id> texts) const noexcept;
+  void growSetTable();
+
   std::string lowered_;
   std::vector<std::size_t> starts_{0};  // text `id` is lowered_[starts_[id], starts_[id + 1])
   IdsByBytes byText_;
   std::vector<Id> setTexts_;
   std::vector<std::uint32_t> setStarts_{0};  // set `id` is setTexts_[setStarts_[id], setStarts_[id + 1])
-  IdsByBytes bySet_;                         // keyed by the set's sorted ids, as bytes
+  // The sets by their contents: an open-addressed table of set ids, each
+  // found again through its texts in setTexts_. A shop's ledger carries a set
+  // of its own on most sales (hundreds of thousands in a big one), so a set
+  // costs a few bytes here instead of a node and a copy of its ids.
+  std::vector<SetId> setTable_;  // kNoSet where free; empty or a power of two, at most half full
 };
 
 /// A sale of the box with its key, as the index takes it.
@@ -80,7 +94,7 @@ struct SaleQuery {
 /// Every sale of box "sales" as the sales screen reads it. One slot per Sale
 /// object holds what the screen needs of it, worked out once: date, totals
 /// and search texts. The live slots are kept in key order and newest first
-/// (equal dates in key order), with running totals in key order, so a
+/// (equal dates in key order), with totals summed in key order, so a
 /// filter is one pass over flat arrays and a change costs a merge, not a sort.
 ///
 /// Slots never change and are never reused: an edit (a new Sale object under
@@ -105,7 +119,7 @@ class SaleIndex {
     std::vector<double> revenue;
     std::vector<double> profit;
     /// A hash of each sale's id, so that looking for an id reads one flat array.
-    std::vector<std::size_t> idHash;
+    std::vector<std::uint32_t> idHash;
     /// The set of search texts (item names and comment) of each slot.
     std::vector<SearchTexts::SetId> textSet;
     SearchTexts texts;
@@ -114,9 +128,15 @@ class SaleIndex {
     std::vector<std::uint8_t> alive;
     /// The live slots in key order.
     std::vector<Slot> byKey;
-    /// In key order: the totals of the first i + 1 live sales.
-    std::vector<SaleTotals> running;
+    /// In key order: checkpoints[k] holds the totals of the first
+    /// k × kTotalsStride live sales (checkpoints[0] is zero), `total` those
+    /// of all. A change sums again from the checkpoint before it, in the
+    /// order of a full recount, so the totals are the same to the last bit;
+    /// a running total per sale would cost 16 bytes a sale.
+    std::vector<SaleTotals> checkpoints{SaleTotals{}};
+    SaleTotals total;
   };
+  static constexpr std::size_t kTotalsStride = 256;
 
   SaleIndex() = default;
   /// Takes `sales`, in key order, as slots 0 to sales.size() - 1.
@@ -132,7 +152,7 @@ class SaleIndex {
   static std::size_t readSales(const brimlo::BoxBaseImpl& box, std::optional<brimlo::BoxKey>& cursor, std::size_t limit,
                                Sales& sales);
 
-  /// Dates, totals, running totals and live slots of `sales` (slots in key
+  /// Dates, totals, summed totals and live slots of `sales` (slots in key
   /// order): every array the index keeps, so that adopting them allocates
   /// nothing on the thread that adopts.
   static Columns figures(const Sales& sales);
@@ -164,7 +184,7 @@ class SaleIndex {
   const std::vector<Slot>& inKeyOrder() const noexcept { return columns_.byKey; }
   const std::vector<Slot>& newestFirst() const noexcept { return columns_.newestFirst; }
   /// Totals of the live sales, summed in key order.
-  SaleTotals totals() const { return columns_.running.empty() ? SaleTotals{} : columns_.running.back(); }
+  SaleTotals totals() const noexcept { return columns_.total; }
   /// The live slot under `key`, if any.
   std::optional<Slot> find(const brimlo::BoxKey& key) const;
   /// The first live slot in key order whose sale has `id`, if any.
@@ -184,7 +204,8 @@ class SaleIndex {
   Slot addSlot(StoredSale stored);
   bool keyLess(Slot a, Slot b) const;
   bool newerFirst(Slot a, Slot b) const;
-  void recomputeRunning(std::size_t from);
+  /// Sums the totals again from the live sale at key-order position `from` on.
+  void recomputeTotals(std::size_t from);
 
   std::shared_ptr<const Sales> base_ = std::make_shared<const Sales>();
   Sales added_;

@@ -21,7 +21,7 @@ void SaleIndexLoader::run(std::shared_ptr<const SaleIndex::Sales> sales, std::si
   auto columns = std::make_shared<SaleIndex::Columns>(SaleIndex::figures(*sales));
   if (stop_) return;
   auto newest = std::make_shared<std::vector<SaleIndex::Slot>>(SaleIndex::newest(*columns, newestCount));
-  const SaleTotals totals = columns->running.empty() ? SaleTotals{} : columns->running.back();
+  const SaleTotals totals = columns->total;
   QMetaObject::invokeMethod(
       this, [this, newest, totals] { onNewest_(std::move(*newest), totals); }, Qt::QueuedConnection);
   if (stop_) return;

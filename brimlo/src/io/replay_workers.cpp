@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "brimlo/util/block_chunks.h"
 #include "brimlo/util/helper_thread.h"
 
 namespace brimlo {
@@ -52,7 +53,11 @@ void ReplayWorkers::serve(std::size_t helper) {
   std::unique_lock lock(mutex_);
   while (true) {
     started_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-    if (stopping_) return;
+    if (stopping_) {
+      // The frames and records this thread decoded live on in the box.
+      BlockChunks::closeThreadChunk();
+      return;
+    }
     seen = generation_;
     const std::size_t index = helper + 1;
     if (index >= parts_) continue;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "brimlo/util/block_chunks.h"
 #include "brimlo/util/box_key.h"
 #include "brimlo/util/value.h"
 
@@ -41,10 +42,15 @@ struct Frame {
   Frame(BoxKey key, Value value, bool deleted = false)
       : key(std::move(key)), value(std::move(value)), deleted(deleted) {}
 
+  // A box keeps a frame per entry, millions of them: carved from shared
+  // chunks, a frame and its control block take their own 80 bytes, not the
+  // heap's next size class.
   static std::shared_ptr<Frame> make(BoxKey key, Value value) {
-    return std::make_shared<Frame>(std::move(key), std::move(value));
+    return std::allocate_shared<Frame>(ChunkAllocator<Frame>(), std::move(key), std::move(value));
   }
-  static std::shared_ptr<Frame> deletion(BoxKey key) { return std::make_shared<Frame>(std::move(key), Value(), true); }
+  static std::shared_ptr<Frame> deletion(BoxKey key) {
+    return std::allocate_shared<Frame>(ChunkAllocator<Frame>(), std::move(key), Value(), true);
+  }
 
   bool hasLength() const noexcept { return length >= 0; }
 
