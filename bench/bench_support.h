@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QQuickItem>
+#include <QString>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +69,14 @@ inline std::map<std::string, double> mediansOf(std::map<std::string, std::vector
     medians[name] = values[values.size() / 2];
   }
   return medians;
+}
+
+/// The item named `name` at or under `item`, depth first; null when none.
+inline QQuickItem* findItem(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* hit = findItem(child, name)) return hit;
+  return nullptr;
 }
 
 }  // namespace quilvo::bench

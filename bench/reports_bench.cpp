@@ -44,6 +44,8 @@
 
 namespace {
 
+using quilvo::bench::findItem;
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
@@ -131,13 +133,6 @@ void choose(quilvo::ReportsScreenState& state, int chip) {
 QString chipName(int chip) {
   const QString name = quilvo::periodChoiceNames()[chip];
   return chip == int(quilvo::PeriodChoice::Custom) ? name + " 365" : name;
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* hit = findItem(child, name)) return hit;
-  return nullptr;
 }
 
 // Counts the frames the window has drawn.

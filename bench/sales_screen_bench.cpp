@@ -60,6 +60,7 @@
 
 namespace {
 
+using quilvo::bench::findItem;
 using quilvo::bench::loadAverage;
 
 using Clock = std::chrono::steady_clock;
@@ -331,13 +332,6 @@ struct FrameGaps {
     std::printf("%sGap %.3f\n%sGapBusy %.3f\n%sMostBusy %.3f\n", phase, longest, phase, longestBusy, phase, mostBusy);
   }
 };
-
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* hit = findItem(child, name)) return hit;
-  return nullptr;
-}
 
 // The session of --window, one step every 150 ms once the index is ready:
 // "caf" typed, cleared, a date range set and cleared, the top card deleted.

@@ -54,6 +54,7 @@
 
 namespace {
 
+using quilvo::bench::findItem;
 using quilvo::bench::loadAverage;
 
 // CLOCK_MONOTONIC is one clock for every process of the machine, so a child
@@ -183,13 +184,6 @@ double boxFilesMb(const QString& dir) {
 }
 
 // --- one start in a fresh process ------------------------------------------
-
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (QQuickItem* child : item->childItems())
-    if (QQuickItem* hit = findItem(child, name)) return hit;
-  return nullptr;
-}
 
 // Prints "opened" (the boxes), "frame", "cards" and "indexed" (ms since the
 // spawn), "openedPeakMb" (the peak when the boxes were open: the engine's
