@@ -1,5 +1,7 @@
 // Quilvo Ventas: start-up.
 //
+// On Windows the process first takes the named mutex that tells the
+// installer and the uninstaller the program is open (running_mutex.h).
 // The platform facilities are registered first, each on its own (a failure is
 // printed and start-up goes on). A start while the program already runs on
 // the same documents directory only brings the running window to the front
@@ -22,12 +24,15 @@
 #include "my_app.h"
 #include "platform/qt_event_loop.h"
 #include "platform/qt_platform.h"
+#include "platform/running_mutex.h"
 #include "platform/single_instance.h"
 #include "screens/backup/automatic_backup.h"
 #include "screens/start_up_error.h"
 #include "start_up.h"
 
 int main(int argc, char** argv) {
+  // Before anything else: the exe and its libraries are in use from here on.
+  const quilvo::RunningMutex running;
   // Widgets only for the native file dialogs; the window itself is Qt Quick.
   QApplication app(argc, argv);
   quilvo::QtEventLoop loop;

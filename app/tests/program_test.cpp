@@ -1,5 +1,6 @@
 // The program itself, started as a user starts it: a second start on the same
-// documents directory, and a start on a box file that cannot be decoded.
+// documents directory, a start on a box file that cannot be decoded, and on
+// Windows the mark by which the installer knows it is open.
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/running_mutex.h"
 #include "platform/single_instance.h"
 #include "support/windows_shell_folders.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -49,6 +55,16 @@ bool runningOn(const QString& documents) {
   probe.connectToServer(quilvo::SingleInstance::serverNameFor(documents));
   return probe.waitForConnected(200);
 }
+
+#ifdef Q_OS_WIN
+// What the installer and the uninstaller ask before they touch a file.
+bool installerSeesProgramOpen() {
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, quilvo::kRunningMutexName);
+  if (!mutex) return false;
+  CloseHandle(mutex);
+  return true;
+}
+#endif
 
 void stop(QProcess& process) {
   if (process.state() == QProcess::NotRunning) return;
@@ -101,6 +117,31 @@ class ProgramTest : public QObject {
     QCOMPARE(program.state(), QProcess::Running);
     stop(program);
   }
+
+#ifdef Q_OS_WIN
+  // Open from its first moment to its end; a killed program (as after a
+  // crash) leaves no mark behind that would keep the installer waiting.
+  void installerSeesTheProgramOpenUntilItEnds() {
+    QVERIFY(!installerSeesProgramOpen());
+    ProgramHome home;
+    QVERIFY(QProcess::execute(QStringLiteral(QUILVO_SEED_TOOL), {home.documents()}) == 0);
+    QProcess program;
+    home.start(program);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(installerSeesProgramOpen(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(runningOn(home.documents()), 30000);
+
+    // A second start, which only hands over, does not take the mark away.
+    QProcess second;
+    home.start(second);
+    QVERIFY(second.waitForFinished(15000));
+    QVERIFY(installerSeesProgramOpen());
+
+    stop(program);
+    QCOMPARE(program.state(), QProcess::NotRunning);
+    QTRY_VERIFY(!installerSeesProgramOpen());
+  }
+#endif
 
   void undecodableBoxShowsTheErrorWindow() {
     ProgramHome home;

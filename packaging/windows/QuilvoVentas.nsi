@@ -7,6 +7,11 @@
 ; removes exactly the files the installer put in place (files.nsh), so even a
 ; program folder chosen inside Documents loses nothing else.
 ;
+; Neither runs while the program is open (its files are in use then, and a
+; half-replaced program would not start): both ask to close it first, with
+; Reintentar / Cancelar; a silent run (/S) cancels at once and ends with exit
+; code 2, having changed nothing.
+;
 ; makensis -DVERSION=0.1.0 -DDIST=<program folder> -DFILES=<files.nsh>
 ;          -DOUTFILE=<QuilvoVentas-0.1.0-setup.exe> QuilvoVentas.nsi
 ; (scripts/windows/build-installer.sh writes files.nsh from the folder.)
@@ -21,6 +26,10 @@ RequestExecutionLevel user
 !define PROGRAM "quilvo_ventas.exe"
 !define UNINSTALLER "Desinstalar.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QuilvoVentas"
+; Held by every running program from its start to its end
+; (app/platform/running_mutex.h); Windows drops it also after a crash.
+!define RUNNING_MUTEX "Local\QuilvoVentas.Running"
+!define SYNCHRONIZE 0x00100000
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -37,6 +46,7 @@ VIAddVersionKey /LANG=1034 "LegalCopyright" "${PRODUCT}"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
@@ -52,15 +62,71 @@ VIAddVersionKey /LANG=1034 "LegalCopyright" "${PRODUCT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Spanish"
 
+; The checks for the open program, once for the installer and once (un.) for
+; the uninstaller, which NSIS keeps apart.
+!macro PROGRAM_OPEN_CHECKS PREFIX WORK
+; Leaves 1 on the stack while the program is open, else 0.
+Function ${PREFIX}ProgramOpen
+  Push $0
+  System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${RUNNING_MUTEX}") p .r0'
+  ${If} $0 P<> 0
+    System::Call 'kernel32::CloseHandle(p r0)'
+    StrCpy $0 1
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
+; While the program is open, asks to close it: Reintentar looks again,
+; Cancelar (at once in a silent run) aborts with exit code 2. Called before
+; anything is changed, so an abort leaves everything as it was.
+Function ${PREFIX}WaitWhileProgramOpen
+  Push $0
+  ${Do}
+    Call ${PREFIX}ProgramOpen
+    Pop $0
+    ${If} $0 = 0
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${PRODUCT} está abierto. Ciérrelo para continuar con la ${WORK}." \
+      /SD IDCANCEL IDRETRY again
+    SetErrorLevel 2
+    Abort
+  again:
+  ${Loop}
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro PROGRAM_OPEN_CHECKS "" "instalación"
+!insertmacro PROGRAM_OPEN_CHECKS "un." "desinstalación"
+
 Section "${PRODUCT}" SecProgram
   SectionIn RO
   SetShellVarContext current
+  ; Checked again here: the program may have been opened while the pages
+  ; were shown.
+  Call WaitWhileProgramOpen
   ; A version already installed here first takes its own files away, so no
   ; file the new version no longer has stays behind. Its uninstaller runs in
   ; place (_?=) and only on its own file list; the data is not among them.
+  ; Uninstallers that know the open-program check make it too; it passes, as
+  ; this installer has just looked. Only a program opened in between makes
+  ; it refuse (exit code 2, nothing removed); then the installer asks for it
+  ; to be closed and retires the previous version again, instead of writing
+  ; over files in use.
   IfFileExists "$INSTDIR\${UNINSTALLER}" 0 fresh
     CopyFiles /SILENT "$INSTDIR\${UNINSTALLER}" "$PLUGINSDIR\previous-uninstaller.exe"
-    ExecWait '"$PLUGINSDIR\previous-uninstaller.exe" /S /KEEPREGISTRATION _?=$INSTDIR'
+  previous:
+    ClearErrors
+    ExecWait '"$PLUGINSDIR\previous-uninstaller.exe" /S /KEEPREGISTRATION _?=$INSTDIR' $1
+    ${IfNot} ${Errors}
+    ${AndIf} $1 = 2
+      Call ProgramOpen
+      Pop $1
+      ${If} $1 = 1
+        Call WaitWhileProgramOpen
+        Goto previous
+      ${EndIf}
+    ${EndIf}
   fresh:
   SetOutPath "$INSTDIR"
   !include "${FILES}"
@@ -91,10 +157,18 @@ SectionEnd
 
 Function .onInit
   InitPluginsDir
+  Call WaitWhileProgramOpen
+FunctionEnd
+
+Function un.onInit
+  Call un.WaitWhileProgramOpen
 FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  ; Checked again here: the program may have been opened while the
+  ; confirmation page was shown.
+  Call un.WaitWhileProgramOpen
   !include "${UNINSTALL_FILES}"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"

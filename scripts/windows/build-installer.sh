@@ -29,7 +29,7 @@ nsis_path() { printf '%s' "${1//\//\\}"; }
 } >"$lists/uninstall-files.nsh"
 
 installer="$out/QuilvoVentas-$version-setup.exe"
-makensis -V2 -DVERSION="$version" -DOUTFILE="$installer" -DFILES="$lists/files.nsh" \
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DOUTFILE="$installer" -DFILES="$lists/files.nsh" \
   -DUNINSTALL_FILES="$lists/uninstall-files.nsh" -DICON="$repo/app/assets/quilvo_ventas.ico" \
   -DSIZE_KB="$(du -sk "$dist" | cut -f1)" "$repo/packaging/windows/QuilvoVentas.nsi" >&2
 echo "$installer"
