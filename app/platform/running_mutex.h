@@ -28,11 +28,8 @@ class RunningMutex {
   RunningMutex(const RunningMutex&) = delete;
   RunningMutex& operator=(const RunningMutex&) = delete;
 
-  /// True on Windows once the mutex exists; always false elsewhere.
-  bool held() const noexcept { return handle_ != nullptr; }
-
  private:
-  void* handle_ = nullptr;  // the Windows HANDLE
+  [[maybe_unused]] void* handle_ = nullptr;  // the Windows HANDLE; none elsewhere
 };
 
 }  // namespace quilvo

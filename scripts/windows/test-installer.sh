@@ -11,7 +11,12 @@
 #      the new version) and the data is byte for byte as it was;
 #   4. the installed program starts from its Start-menu folder and shows its
 #      window;
-#   5. the silent uninstall removes the program, its shortcuts and its entry,
+#   5. while it is open, a silent install and a silent uninstall refuse with
+#      a non-zero exit code and leave the program folder, its entry and
+#      Documents byte for byte as they were;
+#   6. once it is closed, the silent install goes through again (its run of
+#      the installed uninstaller, which has the same check, included);
+#   7. the silent uninstall removes the program, its shortcuts and its entry,
 #      and leaves Documents byte for byte as it was.
 #
 # Prints each check; exits 1 on the first that fails.
@@ -44,7 +49,26 @@ installed_version() {
   "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QuilvoVentas' /v DisplayVersion 2>/dev/null |
     tr -d '\r' | awk '/DisplayVersion/ { print $NF }'
 }
-documents_digest() { (cd "$documents" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum); }
+folder_digest() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum); }
+documents_digest() { folder_digest "$documents"; }
+# The open program may still be writing its start-up files (the day's copy):
+# Documents' digest once two readings a second apart agree.
+settled_documents_digest() {
+  local before after
+  after=$(documents_digest)
+  while sleep 1 && before=$after && after=$(documents_digest) && [ "$before" != "$after" ]; do :; done
+  echo "$after"
+}
+# The uninstaller in place (_?=), as an installer runs it: only so is its
+# exit code its own, the ordinary start hands over to a copy of itself and
+# leaves at once. _?= takes the rest of the command line unquoted, which a
+# batch file passes as written.
+uninstall_in_place() {
+  local folder
+  folder="C:\\users\\$user\\AppData\\Local\\Programs\\Quilvo Ventas"
+  printf '@"%s\\Desinstalar.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$folder" "$folder" >"$work/uninstall.bat"
+  (cd "$work" && "$wine" cmd /c uninstall.bat)
+}
 
 IFS=. read -r major minor patch <<<"$version"
 if ((patch > 0)); then older_version=$major.$minor.$((patch - 1))
@@ -91,9 +115,33 @@ check "the shop's data is byte for byte as it was" test "$(documents_digest)" = 
 echo "Starting the installed program:"
 (cd "$program_dir" && "$wine" quilvo_ventas.exe) &
 check "its window shows" wait_for_window
+
+echo "While it is open:"
+data=$(settled_documents_digest)
+files=$(folder_digest "$program_dir")
+status=0
+"$wine" "$newer" /S || status=$?
+check "a silent install refuses (exit code $status)" test "$status" -ne 0
+status=0
+uninstall_in_place || status=$?
+check "a silent uninstall refuses (exit code $status)" test "$status" -ne 0
+check "the program folder is byte for byte as it was" test "$(folder_digest "$program_dir")" = "$files"
+check "Aplicaciones instaladas still names $version" test "$(installed_version)" = "$version"
+check "the Start-menu entry is still there" test -f "$start_menu"
+check "the shop's data is byte for byte as it was" test "$(documents_digest)" = "$data"
+check "the program still runs" find_window
 "$wine" taskkill /im quilvo_ventas.exe >/dev/null 2>&1 || true
 "$wineserver" -w
 data=$(documents_digest)
+
+echo "Installing $version again, the program closed:"
+status=0
+"$wine" "$newer" /S || status=$?
+"$wineserver" -w
+check "the silent install succeeds" test "$status" -eq 0
+check "the program is the new one" cmp -s "$program_dir/quilvo_ventas.exe" "$dist/quilvo_ventas.exe"
+check "Aplicaciones instaladas names $version" test "$(installed_version)" = "$version"
+check "the shop's data is byte for byte as it was" test "$(documents_digest)" = "$data"
 
 echo "Uninstalling silently:"
 "$wine" "$program_dir/Desinstalar.exe" /S
