@@ -114,6 +114,7 @@ check "the shop's data is byte for byte as it was" test "$(documents_digest)" = 
 
 echo "Starting the installed program:"
 (cd "$program_dir" && "$wine" quilvo_ventas.exe) &
+program=$!
 check "its window shows" wait_for_window
 
 echo "While it is open:"
@@ -130,7 +131,12 @@ check "Aplicaciones instaladas still names $version" test "$(installed_version)"
 check "the Start-menu entry is still there" test -f "$start_menu"
 check "the shop's data is byte for byte as it was" test "$(documents_digest)" = "$data"
 check "the program still runs" find_window
+# Closed as a user closes it. After it has run a while, Wine may hang in
+# the process's exit (its window gone, Mesa's threads waiting); then it is
+# ended for good, as the installer only needs it gone.
 "$wine" taskkill /im quilvo_ventas.exe >/dev/null 2>&1 || true
+program_ended() { ! kill -0 "$program" 2>/dev/null; }
+wait_for 30 program_ended || "$wine" taskkill /f /im quilvo_ventas.exe >/dev/null 2>&1 || true
 "$wineserver" -w
 data=$(documents_digest)
 
