@@ -12,7 +12,7 @@
 ; Reintentar / Cancelar; a silent run (/S) cancels at once and ends with exit
 ; code 2, having changed nothing.
 ;
-; makensis -DVERSION=0.1.0 -DDIST=<program folder> -DFILES=<files.nsh>
+; makensis -INPUTCHARSET UTF8 -DVERSION=0.1.0 -DDIST=<program folder> -DFILES=<files.nsh>
 ;          -DOUTFILE=<QuilvoVentas-0.1.0-setup.exe> QuilvoVentas.nsi
 ; (scripts/windows/build-installer.sh writes files.nsh from the folder.)
 
