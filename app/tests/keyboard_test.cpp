@@ -28,22 +28,8 @@ void seedSales(AppTestEnvironment& env) {
 
 QQuickItem* focused(AppTestWindow& window) { return window.window().activeFocusItem(); }
 
-// The named control that holds the keyboard focus (the focus may sit on an
-// unnamed inner part of it, e.g. a text field's input).
-QString focusedName(AppTestWindow& window) {
-  for (QQuickItem* at = focused(window); at; at = at->parentItem())
-    if (!at->objectName().isEmpty()) return at->objectName();
-  return {};
-}
-
 void key(AppTestWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(&window.window(), key, modifiers);
-}
-
-// Presses Tab until `name` has the focus; whether it got there.
-bool tabTo(AppTestWindow& window, const QString& name, int most = 12) {
-  for (int i = 0; i < most && focusedName(window) != name; ++i) key(window, Qt::Key_Tab);
-  return focusedName(window) == name;
 }
 
 // The first sale's card opened with Enter: the edit-sale screen.

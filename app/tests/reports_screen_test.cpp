@@ -21,6 +21,8 @@ using quilvo::testing::AppTestWindow;
 using quilvo::testing::item;
 using quilvo::testing::makeProduct;
 using quilvo::testing::makeSale;
+using quilvo::testing::shownWithin;
+using quilvo::testing::tabTo;
 using quilvo::testing::waitForRoute;
 
 namespace {
@@ -222,23 +224,15 @@ class ReportsScreenTest : public QObject {
     AppTestWindow window(env);
     QVERIFY(openReports(window));
     QQuickItem* body = item(window, "reportsBody");
-    const auto inView = [&](const QString& name) {
-      const QRectF shown = quilvo::testing::sceneRect(body), at = quilvo::testing::sceneRect(item(window, name));
-      return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
-    };
-    const auto tabTo = [&](const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-      for (int i = 0; i < 20 && window.window().activeFocusItem() != item(window, name); ++i)
-        QTest::keyClick(&window.window(), Qt::Key_Tab, modifiers);
-      return window.window().activeFocusItem() == item(window, name);
-    };
+    const auto inView = [&](const QString& name) { return shownWithin(body, item(window, name)); };
     QVERIFY(!inView("topProducts"));
     item(window, "chartTableSwitch")->forceActiveFocus(Qt::TabFocusReason);
-    QVERIFY(tabTo("topOrderChip_0"));
+    QVERIFY(tabTo(window, "topOrderChip_0", 20));
     QTRY_VERIFY(inView("topProducts"));
-    QVERIFY(tabTo("exportReportButton"));
+    QVERIFY(tabTo(window, "exportReportButton", 20));
     QTRY_VERIFY(inView("exportReportButton"));
     QVERIFY(inView("busiestHour"));
-    QVERIFY(tabTo("periodChip_0", Qt::ShiftModifier));
+    QVERIFY(tabTo(window, "periodChip_0", 20, Qt::ShiftModifier));
     QTRY_VERIFY(inView("periodChip_0"));
   }
 

@@ -798,20 +798,12 @@ class SettingsScreenTest : public QObject {
     AppTestWindow window(env);
     SettingsScreen settings(window);
     QQuickItem* body = settings.item("settingsBody");
-    const auto inView = [&](const char* name) {
-      const QRectF shown = sceneRect(body), at = sceneRect(settings.item(name));
-      return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
-    };
-    const auto tabTo = [&](const char* name, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-      for (int i = 0; i < 20 && window.window().activeFocusItem() != settings.item(name); ++i)
-        QTest::keyClick(&window.window(), Qt::Key_Tab, modifiers);
-      return window.window().activeFocusItem() == settings.item(name);
-    };
+    const auto inView = [&](const char* name) { return shownWithin(body, settings.item(name)); };
     QVERIFY(!inView("restoreButton"));
     settings.item("businessNameField")->forceActiveFocus(Qt::TabFocusReason);
-    QVERIFY(tabTo("restoreButton"));
+    QVERIFY(tabTo(window, "restoreButton", 20));
     QTRY_VERIFY(inView("databaseSection"));
-    QVERIFY(tabTo("businessNameField", Qt::ShiftModifier));
+    QVERIFY(tabTo(window, "businessNameField", 20, Qt::ShiftModifier));
     QTRY_VERIFY(inView("businessNameField"));
   }
 

@@ -47,6 +47,30 @@ inline QRectF sceneRect(const QQuickItem* item) {
   return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+/// Whether `item` is drawn whole inside `viewport`, top to bottom (a
+/// scrolled page's visible part, say).
+inline bool shownWithin(const QQuickItem* viewport, const QQuickItem* item) {
+  const QRectF shown = sceneRect(viewport), at = sceneRect(item);
+  return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
+}
+
+/// The named control that holds the keyboard focus (the focus may sit on an
+/// unnamed inner part of it, e.g. a text field's input).
+inline QString focusedName(AppTestWindow& window) {
+  for (QQuickItem* at = window.window().activeFocusItem(); at; at = at->parentItem())
+    if (!at->objectName().isEmpty()) return at->objectName();
+  return {};
+}
+
+/// Presses Tab (Shift+Tab with Qt::ShiftModifier) at most `most` times until
+/// the control named `name` has the focus; whether it got there.
+inline bool tabTo(AppTestWindow& window, const QString& name, int most = 12,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  for (int i = 0; i < most && focusedName(window) != name; ++i)
+    QTest::keyClick(&window.window(), Qt::Key_Tab, modifiers);
+  return focusedName(window) == name;
+}
+
 /// How long the tests let a message bar show (MessageBar's
 /// showingMilliseconds, four seconds in the program) when they wait for it
 /// to hide.
